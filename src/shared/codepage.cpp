@@ -20,15 +20,16 @@ struct Alias {
     const char* name;
 };
 constexpr Alias kAliases[] = {
-    {"cp1250", "windows-1250"}, {"1250", "windows-1250"}, {"win1250", "windows-1250"},
-    {"cp1252", "windows-1252"}, {"1252", "windows-1252"}, {"win1252", "windows-1252"},
+    {"cp1250", "windows-1250"}, {"1250", "windows-1250"},    {"win1250", "windows-1250"},
+    {"cp1252", "windows-1252"}, {"1252", "windows-1252"},    {"win1252", "windows-1252"},
     {"latin2", "iso-8859-2"},   {"iso8859-2", "iso-8859-2"}, {"cp852", "ibm852"},
     {"852", "ibm852"},
 };
 
 const CodePageTable* findTable(QStringView name) {
     for (const auto& a : kAliases)
-        if (name.compare(QLatin1String(a.alias), Qt::CaseInsensitive) == 0) return findTable(QString::fromLatin1(a.name));
+        if (name.compare(QLatin1String(a.alias), Qt::CaseInsensitive) == 0)
+            return findTable(QString::fromLatin1(a.name));
     for (const auto& t : kTables)
         if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
@@ -48,7 +49,8 @@ std::array<unsigned char, 0x10000>* reverseTable(const CodePageTable* t) {
     if (!slot) {
         slot = std::make_unique<std::array<unsigned char, 0x10000>>();
         slot->fill('?');
-        for (unsigned b = 0; b < 0x80; ++b) (*slot)[b] = static_cast<unsigned char>(b);
+        for (unsigned b = 0; b < 0x80; ++b)
+            (*slot)[b] = static_cast<unsigned char>(b);
         for (unsigned b = 0x80; b < 0x100; ++b)
             (*slot)[decodeUpper(t->upper, static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
     }
@@ -69,28 +71,34 @@ CodePage::CodePage(QStringView name) {
 
 QStringList CodePage::names() {
     QStringList list;
-    for (const auto& t : kTables) list << QLatin1String(t.name);
+    for (const auto& t : kTables)
+        list << QLatin1String(t.name);
     return list;
 }
 
-bool CodePage::isKnown(QStringView name) { return findTable(name) != nullptr; }
+bool CodePage::isKnown(QStringView name) {
+    return findTable(name) != nullptr;
+}
 
 QString CodePage::decode(std::string_view bytes) const {
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
-    for (unsigned char b : bytes) *out++ = QChar(b < 0x80 ? char16_t(b) : decodeUpper(m_upper, b));
+    for (unsigned char b : bytes)
+        *out++ = QChar(b < 0x80 ? char16_t(b) : decodeUpper(m_upper, b));
     return text;
 }
 
 QByteArray CodePage::encode(QStringView text) const {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
-    for (QChar c : text) *out++ = static_cast<char>((*m_reverse)[c.unicode()]);
+    for (QChar c : text)
+        *out++ = static_cast<char>((*m_reverse)[c.unicode()]);
     return bytes;
 }
 
 void CodePage::encodeInto(QStringView text, std::string& out) const {
-    for (QChar c : text) out.push_back(static_cast<char>((*m_reverse)[c.unicode()]));
+    for (QChar c : text)
+        out.push_back(static_cast<char>((*m_reverse)[c.unicode()]));
 }
 
 } // namespace zu

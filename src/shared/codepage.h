@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <string_view>
 
@@ -25,7 +24,9 @@ public:
 
     QString name() const { return m_name; }
     QString decode(std::string_view bytes) const;
-    QString decode(const QByteArray& bytes) const { return decode(std::string_view(bytes.constData(), bytes.size())); }
+    QString decode(const QByteArray& bytes) const {
+        return decode(std::string_view(bytes.constData(), bytes.size()));
+    }
     // Characters the code page cannot hold become '?'.
     QByteArray encode(QStringView text) const;
     // Appends the encoding to out without an intermediate allocation (hot path of the DBF engine).

@@ -6,9 +6,8 @@ namespace zu {
 namespace {
 
 std::unique_ptr<Dialogs>& current() {
-    static std::unique_ptr<Dialogs> instance = std::make_unique<UnattendedDialogs>([](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    });
+    static std::unique_ptr<Dialogs> instance = std::make_unique<UnattendedDialogs>(
+        [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); });
     return instance;
 }
 
@@ -37,11 +36,17 @@ const std::array<DialogButtonInfo, 10>& dialogButtons() {
 }
 
 // OK, else Yes, else Retry.
-int defaultButtonIndex(DlgButtons buttons) { return firstPresent(buttons, {2, 0, 5}); }
+int defaultButtonIndex(DlgButtons buttons) {
+    return firstPresent(buttons, {2, 0, 5});
+}
 // Cancel, else No, else Ignore, else OK.
-int cancelButtonIndex(DlgButtons buttons) { return firstPresent(buttons, {3, 1, 6, 2}); }
+int cancelButtonIndex(DlgButtons buttons) {
+    return firstPresent(buttons, {3, 1, 6, 2});
+}
 
-Dialogs& dialogs() { return *current(); }
+Dialogs& dialogs() {
+    return *current();
+}
 
 std::unique_ptr<Dialogs> installDialogs(std::unique_ptr<Dialogs> implementation) {
     std::unique_ptr<Dialogs> previous = std::move(current());
@@ -53,7 +58,9 @@ int messageDialog(const QString& text, DlgKind kind, DlgButtons buttons, int hel
     return dialogs().message(text, kind, buttons, helpContext, safeAnswer);
 }
 
-void showMessage(const QString& text) { dialogs().message(text, DlgKind::Custom, mbOK, 0, mrOk); }
+void showMessage(const QString& text) {
+    dialogs().message(text, DlgKind::Custom, mbOK, 0, mrOk);
+}
 
 int unattendedAnswer(DlgButtons buttons, int safeAnswer) {
     if (safeAnswer != 0) return safeAnswer;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -49,7 +48,8 @@ public:
     virtual ~Dialogs() = default;
     // The result of the pressed button. safeAnswer is the result an unattended run takes; 0 means the
     // result of the set's cancel button (Esc).
-    virtual int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, int safeAnswer) = 0;
+    virtual int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                        int safeAnswer) = 0;
     // Empty text when the person cancels.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
@@ -61,7 +61,8 @@ Dialogs& dialogs();
 std::unique_ptr<Dialogs> installDialogs(std::unique_ptr<Dialogs> implementation);
 
 // The program's message dialog: Slovenian captions, Yes = 6, No = 7.
-int messageDialog(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext = 0, int safeAnswer = 0);
+int messageDialog(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext = 0,
+                  int safeAnswer = 0);
 // A plain notice with an OK button.
 void showMessage(const QString& text);
 
@@ -70,7 +71,8 @@ class UnattendedDialogs : public Dialogs {
 public:
     using Log = std::function<void(const QString&)>;
     explicit UnattendedDialogs(Log log);
-    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, int safeAnswer) override;
+    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                int safeAnswer) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString directory(const QString& caption, const QString& dir) override;

@@ -14,7 +14,8 @@
 namespace zu {
 
 int runProcessAndWait(const QStringList& command) {
-    if (command.isEmpty() || command.front().isEmpty()) throw Error(QStringLiteral("Ne morem štartati procesa."));
+    if (command.isEmpty() || command.front().isEmpty())
+        throw Error(QStringLiteral("Ne morem štartati procesa."));
     QProcess process;
     process.setProgram(command.front());
     process.setArguments(command.mid(1));
@@ -45,6 +46,8 @@ int runProcessAndWait(const QStringList& command) {
     return process.exitCode();
 }
 
-int runProcessAndWait(const QString& commandLine) { return runProcessAndWait(QProcess::splitCommand(commandLine)); }
+int runProcessAndWait(const QString& commandLine) {
+    return runProcessAndWait(QProcess::splitCommand(commandLine));
+}
 
 } // namespace zu

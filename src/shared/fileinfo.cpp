@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <string_view>
 
@@ -13,7 +12,9 @@ namespace {
 // this program's own code never holds the marker and a search cannot find a false record.
 QByteArray marker() {
     static const QByteArray m = [] {
-        QByteArray r("\x7f" "OFNINOISREV-DUDORUZ" "\x7f");
+        QByteArray r("\x7f"
+                     "OFNINOISREV-DUDORUZ"
+                     "\x7f");
         std::reverse(r.begin(), r.end());
         return r;
     }();
@@ -39,18 +40,20 @@ TIFileInfo::TIFileInfo(const QString& fileName) : m_fileName(fileName) {
 }
 
 void TIFileInfo::parse(const QByteArray& bytes) {
-    QString* fields[] = {&m_companyName,      &m_fileDescription,  &m_fileVersion, &m_internalName,
-                         &m_legalCopyright,   &m_legalTrademarks,  &m_originalFilename,
-                         &m_productName,      &m_productVersion,   &m_comments};
-    const char* names[] = {"CompanyName",    "FileDescription", "FileVersion", "InternalName",
-                           "LegalCopyright", "LegalTrademarks", "OriginalFilename",
-                           "ProductName",    "ProductVersion",  "Comments"};
+    QString* fields[] = {&m_companyName,    &m_fileDescription, &m_fileVersion,      &m_internalName,
+                         &m_legalCopyright, &m_legalTrademarks, &m_originalFilename, &m_productName,
+                         &m_productVersion, &m_comments};
+    const char* names[] = {"CompanyName",    "FileDescription", "FileVersion",      "InternalName",
+                           "LegalCopyright", "LegalTrademarks", "OriginalFilename", "ProductName",
+                           "ProductVersion", "Comments"};
     const qsizetype at = bytes.indexOf(marker());
     if (at < 0) {
-        for (QString* f : fields) *f = noFileInfo();
+        for (QString* f : fields)
+            *f = noFileInfo();
         return;
     }
-    for (QString* f : fields) f->clear();
+    for (QString* f : fields)
+        f->clear();
     qsizetype pos = at + marker().size();
     auto next = [&]() -> std::string_view {
         const qsizetype end = bytes.indexOf('\0', pos);
@@ -85,10 +88,18 @@ QString TIFileInfo::aiVersion() const {
     return major + u'.' + minor.rightJustified(2, u'0');
 }
 
-QString TIFileInfo::aiRelease() const { return versionComponent(2); }
-QString TIFileInfo::aiBuild() const { return versionComponent(3); }
+QString TIFileInfo::aiRelease() const {
+    return versionComponent(2);
+}
+QString TIFileInfo::aiBuild() const {
+    return versionComponent(3);
+}
 
-QString TIFileInfo::aiFileDateString() const { return m_fileDate.toString(QStringLiteral("dd.MM.yyyy")); }
-QString TIFileInfo::aiFileTimeString() const { return m_fileDate.toString(QStringLiteral("HH:mm:ss")); }
+QString TIFileInfo::aiFileDateString() const {
+    return m_fileDate.toString(QStringLiteral("dd.MM.yyyy"));
+}
+QString TIFileInfo::aiFileTimeString() const {
+    return m_fileDate.toString(QStringLiteral("HH:mm:ss"));
+}
 
 } // namespace zu

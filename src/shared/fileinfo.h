@@ -41,8 +41,8 @@ private:
     QString versionComponent(int index) const;
 
     QString m_fileName;
-    QString m_companyName, m_fileDescription, m_fileVersion, m_internalName, m_legalCopyright, m_legalTrademarks,
-        m_originalFilename, m_productName, m_productVersion, m_comments;
+    QString m_companyName, m_fileDescription, m_fileVersion, m_internalName, m_legalCopyright,
+        m_legalTrademarks, m_originalFilename, m_productName, m_productVersion, m_comments;
     QDateTime m_fileDate;
 };
 

@@ -10,7 +10,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-
 #include <optional>
 
 namespace zu {
@@ -76,7 +75,9 @@ std::optional<KeyLine> keyLine(const QString& line) {
     return KeyLine{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index of the section's header line, or -1.
 qsizetype findSection(const Document& doc, const QString& section) {
@@ -90,7 +91,8 @@ qsizetype findSection(const Document& doc, const QString& section) {
 // [first, last) lines of the section's body.
 std::pair<qsizetype, qsizetype> sectionBody(const Document& doc, qsizetype header) {
     qsizetype end = header + 1;
-    while (end < doc.lines.size() && !sectionName(doc.lines[end].text)) ++end;
+    while (end < doc.lines.size() && !sectionName(doc.lines[end].text))
+        ++end;
     return {header + 1, end};
 }
 
@@ -99,7 +101,8 @@ bool needsQuoting(const QString& value) {
     if (value.front().isSpace() || value.back().isSpace() || value.front() == u'"') return true;
     for (QChar c : value) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) return true;
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            return true;
     }
     return false;
 }
@@ -192,7 +195,9 @@ QStringList IniFile::readSectionKeys(const QString& section) const {
     return keys;
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(load(m_path), section) >= 0; }
+bool IniFile::sectionExists(const QString& section) const {
+    return findSection(load(m_path), section) >= 0;
+}
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QString dir = QFileInfo(m_path).absolutePath();
@@ -206,7 +211,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString newLine = key + u'=' + escapeValue(value);
     qsizetype header = findSection(doc, section);
     if (header < 0) {
-        if (!doc.lines.isEmpty() && !doc.lines.back().text.trimmed().isEmpty()) doc.lines.append(Line{{}, doc.crlf});
+        if (!doc.lines.isEmpty() && !doc.lines.back().text.trimmed().isEmpty())
+            doc.lines.append(Line{{}, doc.crlf});
         doc.lines.append(Line{u'[' + section + u']', doc.crlf});
         doc.lines.append(Line{newLine, doc.crlf});
     } else {
@@ -221,7 +227,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         }
         if (!replaced) {
             qsizetype at = last;
-            while (at > first && doc.lines[at - 1].text.trimmed().isEmpty()) --at;
+            while (at > first && doc.lines[at - 1].text.trimmed().isEmpty())
+                --at;
             doc.lines.insert(at, Line{newLine, doc.crlf});
         }
     }
@@ -234,7 +241,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Nastavitve ni mogoče zapisati v datoteko %1: %2").arg(m_path, file.errorString()));
+        throw Error(QStringLiteral("Nastavitve ni mogoče zapisati v datoteko %1: %2")
+                        .arg(m_path, file.errorString()));
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -248,10 +256,13 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 QString settingsFilePath() {
     const QString fromEnv = qEnvironmentVariable("ZURODUD_INI");
     if (!fromEnv.isEmpty()) return fromEnv;
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return QDir(dir).filePath(QStringLiteral("ZURODUD.INI"));
 }
 
-IniFile settingsFile() { return IniFile(settingsFilePath()); }
+IniFile settingsFile() {
+    return IniFile(settingsFilePath());
+}
 
 } // namespace zu

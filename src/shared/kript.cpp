@@ -12,19 +12,23 @@ namespace {
 // values: a file written with other ones cannot be read back.
 constexpr std::array<char16_t, TKript::kLength> kCharTable = {u'Q', u'7', u'k', u'#', u'm', u'Z', u'2', u'x',
                                                               u'!', u'R', u'e', u'9', u'%', u'T', u'a'};
-constexpr std::array<signed char, TKript::kLength> kOffsetTable = {17, -5, 42, -88, 3, 120, -33, 64,
-                                                                   -1, 77, -110, 9, 55, -64, 28};
+constexpr std::array<signed char, TKript::kLength> kOffsetTable = {17, -5, 42,   -88, 3,  120, -33, 64,
+                                                                   -1, 77, -110, 9,   55, -64, 28};
 
-QChar asciiUpper(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicode() - 32)) : c; }
+QChar asciiUpper(QChar c) {
+    return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicode() - 32)) : c;
+}
 
 QString asciiUpper(const QString& s) {
     QString out = s;
-    for (QChar& c : out) c = asciiUpper(c);
+    for (QChar& c : out)
+        c = asciiUpper(c);
     return out;
 }
 
 QString scrambleKey(const QString& instanca, const QString& kljuc) {
-    if (instanca.isEmpty()) throw Error(QStringLiteral("Gesla ni mogoče shraniti ali prebrati: ime baze je prazno."));
+    if (instanca.isEmpty())
+        throw Error(QStringLiteral("Gesla ni mogoče shraniti ali prebrati: ime baze je prazno."));
     if (kljuc.isEmpty())
         throw Error(QStringLiteral("Gesla ni mogoče shraniti ali prebrati: ime uporabnika je prazno."));
     QString s;
@@ -34,7 +38,8 @@ QString scrambleKey(const QString& instanca, const QString& kljuc) {
     }
     // A one-character user makes S two characters long; repeating it further keys all 15 positions.
     QString k;
-    while (k.size() < TKript::kLength) k += s;
+    while (k.size() < TKript::kLength)
+        k += s;
     return asciiUpper(k.left(TKript::kLength));
 }
 
@@ -43,7 +48,8 @@ enum class Direction { Crypt, Decrypt };
 QString scrambleText(const QString& instanca, const QString& kljuc, QString niz, Direction dir) {
     const QString key = scrambleKey(instanca, kljuc);
     if (niz.isEmpty()) return {};
-    if (dir == Direction::Crypt) niz = asciiUpper((niz + QString(TKript::kLength, u' ')).left(TKript::kLength));
+    if (dir == Direction::Crypt)
+        niz = asciiUpper((niz + QString(TKript::kLength, u' ')).left(TKript::kLength));
     QString out(niz.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < niz.size(); ++i) {
         const int p = int(i) + 1;
@@ -54,13 +60,16 @@ QString scrambleText(const QString& instanca, const QString& kljuc, QString niz,
         out[i] = QChar(r);
     }
     if (dir == Direction::Decrypt)
-        while (!out.isEmpty() && out.back().unicode() <= 32) out.chop(1);
+        while (!out.isEmpty() && out.back().unicode() <= 32)
+            out.chop(1);
     return out;
 }
 
 } // namespace
 
-QString TKript::sectionFor(const QString& instanca) { return QStringLiteral("BAZA_") + instanca.toUpper(); }
+QString TKript::sectionFor(const QString& instanca) {
+    return QStringLiteral("BAZA_") + instanca.toUpper();
+}
 
 QString TKript::kriptiraj(const QString& instanca, const QString& kljuc, const QString& niz) {
     return scrambleText(instanca, kljuc, niz, Direction::Crypt);
@@ -91,8 +100,8 @@ void TKript::shraniGeslo(IniFile& ini, const QString& instanca, const QString& u
     ini.writeString(sectionFor(instanca), name, value);
 }
 
-void TKript::shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula, const QString& sArdaUtil,
-                         const QString& sRarive) {
+void TKript::shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula,
+                         const QString& sArdaUtil, const QString& sRarive) {
     const QString inst = instanca.toUpper();
     const std::pair<const char16_t*, const QString*> users[] = {
         {u"ZULA", &sZula}, {u"ARDA_UTIL", &sArdaUtil}, {u"RARIVE", &sRarive}};
@@ -107,7 +116,8 @@ QString TKript::vzemiGeslo(const QString& instanca, const QString& upor) {
     return vzemiGeslo(settingsFile(), instanca, upor);
 }
 
-void TKript::shraniGeslo(const QString& instanca, const QString& upor, const QString& uporTren, const QString& geslo) {
+void TKript::shraniGeslo(const QString& instanca, const QString& upor, const QString& uporTren,
+                         const QString& geslo) {
     IniFile ini = settingsFile();
     shraniGeslo(ini, instanca, upor, uporTren, geslo);
 }

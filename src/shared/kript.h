@@ -20,10 +20,10 @@ public:
 
     // An empty instance name has no saved passwords: the result is empty.
     static QString vzemiGeslo(const IniFile& ini, const QString& instanca, const QString& upor);
-    static void shraniGeslo(IniFile& ini, const QString& instanca, const QString& upor, const QString& uporTren,
-                            const QString& geslo);
-    static void shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula, const QString& sArdaUtil,
-                            const QString& sRarive);
+    static void shraniGeslo(IniFile& ini, const QString& instanca, const QString& upor,
+                            const QString& uporTren, const QString& geslo);
+    static void shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula,
+                            const QString& sArdaUtil, const QString& sRarive);
 
     static QString vzemiGeslo(const QString& instanca, const QString& upor);
     static void shraniGeslo(const QString& instanca, const QString& upor, const QString& uporTren,

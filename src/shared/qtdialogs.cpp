@@ -19,20 +19,28 @@ std::function<void(int)>& helpHandler() {
 
 QStyle::StandardPixmap iconFor(DlgKind kind) {
     switch (kind) {
-    case DlgKind::Warning: return QStyle::SP_MessageBoxWarning;
-    case DlgKind::Error: return QStyle::SP_MessageBoxCritical;
-    case DlgKind::Information: return QStyle::SP_MessageBoxInformation;
-    case DlgKind::Confirmation: return QStyle::SP_MessageBoxQuestion;
-    case DlgKind::Custom: break;
+    case DlgKind::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case DlgKind::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case DlgKind::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case DlgKind::Confirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    case DlgKind::Custom:
+        break;
     }
     return QStyle::SP_CustomBase;
 }
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
 
 } // namespace
 
-TMessageForm::TMessageForm(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, QWidget* parent)
+TMessageForm::TMessageForm(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                           QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_helpContext(helpContext) {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
@@ -41,15 +49,17 @@ TMessageForm::TMessageForm(const QString& text, DlgKind kind, DlgButtons buttons
     setSizeGripEnabled(true);
 
     const QFontMetrics fm(font());
-    const int avgWidth =
-        qMax(1, fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    const int avgWidth = qMax(
+        1, fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
     const int height = fm.height();
     const int hMargin = avgWidth * 8 / 4, vMargin = height * 8 / 8;
     const int hSpacing = avgWidth * 10 / 4, vSpacing = height * 10 / 8;
-    const int buttonWidth = avgWidth * 50 / 4, buttonHeight = height * 14 / 8, buttonSpacing = avgWidth * 4 / 4;
+    const int buttonWidth = avgWidth * 50 / 4, buttonHeight = height * 14 / 8,
+              buttonSpacing = avgWidth * 4 / 4;
 
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect(0, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("Message"));
     message->setWordWrap(true);
@@ -135,7 +145,9 @@ QString QtDialogs::directory(const QString& caption, const QString& dir) {
     return QFileDialog::getExistingDirectory(dialogParent(), caption, dir);
 }
 
-void QtDialogs::setHelpHandler(std::function<void(int)> handler) { helpHandler() = std::move(handler); }
+void QtDialogs::setHelpHandler(std::function<void(int)> handler) {
+    helpHandler() = std::move(handler);
+}
 
 void QtDialogs::showHelp(int helpContext) {
     if (helpHandler()) helpHandler()(helpContext);

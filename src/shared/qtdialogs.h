@@ -3,7 +3,6 @@
 #include "shared/dialogs.h"
 
 #include <QDialog>
-
 #include <functional>
 
 class QLabel;
@@ -16,7 +15,8 @@ namespace zu {
 class TMessageForm : public QDialog {
     Q_OBJECT
 public:
-    TMessageForm(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, QWidget* parent = nullptr);
+    TMessageForm(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                 QWidget* parent = nullptr);
     QPushButton* button(int index) const { return m_buttons[size_t(index)]; }
     QPushButton* defaultButton() const { return m_default; }
     QPushButton* escapeButton() const { return m_escape; }
@@ -34,7 +34,8 @@ private:
 // The dialogs a person sees.
 class QtDialogs : public Dialogs {
 public:
-    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, int safeAnswer) override;
+    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                int safeAnswer) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString directory(const QString& caption, const QString& dir) override;

@@ -15,7 +15,8 @@ TEST(CodePage, SlovenianLettersInWindows1250) {
 
 TEST(CodePage, EveryByteSurvivesDecodeAndEncode) {
     QByteArray all(256, Qt::Uninitialized);
-    for (int i = 0; i < 256; ++i) all[i] = char(i);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
     for (const QString& name : CodePage::names()) {
         const CodePage cp(name);
         EXPECT_EQ(cp.encode(cp.decode(all)), all) << name.toStdString();

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace zu;
@@ -32,10 +31,11 @@ TEST(MessageDialog, DefaultAndCancelButtons) {
 }
 
 TEST(MessageDialog, ButtonsCaptionsAndResults) {
-    TMessageForm form(QStringLiteral("Nadaljujem?"), DlgKind::Confirmation,
-                      mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbHelp | mbPopravi, 0);
-    const char* captions[] = {"&Da",     "&Ne",    "&OK",    "&Prekliči", "Pre&kini",
-                              "Po&novi", "Prez&ri", "&Vse",  "Po&moč",    "&Popravi"};
+    TMessageForm form(
+        QStringLiteral("Nadaljujem?"), DlgKind::Confirmation,
+        mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbHelp | mbPopravi, 0);
+    const char* captions[] = {"&Da",     "&Ne",     "&OK",  "&Prekliči", "Pre&kini",
+                              "Po&novi", "Prez&ri", "&Vse", "Po&moč",    "&Popravi"};
     const int results[] = {6, 7, 1, 2, 3, 4, 5, 12, 0, 4};
     int previousX = -1;
     for (int i = 0; i < 10; ++i) {
@@ -65,7 +65,8 @@ TEST(MessageDialog, PressingButtonsAndClosingGiveTheirResults) {
     EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { f.button(0)->click(); }), mrYes);
     EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { f.button(1)->click(); }), mrNo);
     EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }), mrNo);
-    EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { QTest::keyClick(f.defaultButton(), Qt::Key_Return); }), mrYes);
+    EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { QTest::keyClick(f.defaultButton(), Qt::Key_Return); }),
+              mrYes);
     EXPECT_EQ(run(mbYesNo, [](TMessageForm& f) { f.close(); }), mrCancel);
     EXPECT_EQ(run(mbAll, [](TMessageForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }), mrCancel);
 }

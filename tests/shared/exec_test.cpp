@@ -4,10 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
 
 using zu::runProcessAndWait;
 
@@ -37,7 +35,8 @@ TEST(RunProcessAndWait, StaysResponsiveWithoutSpinning) {
     const std::clock_t cpuBefore = std::clock();
     QElapsedTimer wall;
     wall.start();
-    EXPECT_EQ(runProcessAndWait(QStringList{zu::test::binaryPath(QStringLiteral("zu_probe")), "0", "600"}), 0);
+    EXPECT_EQ(runProcessAndWait(QStringList{zu::test::binaryPath(QStringLiteral("zu_probe")), "0", "600"}),
+              0);
     const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     EXPECT_GE(wall.elapsed(), 550);
     EXPECT_GE(ticks, 5);

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using zu::TIFileInfo;
@@ -12,7 +11,8 @@ namespace {
 
 QByteArray record(const char* fileVersion) {
     // Put together at run time, so this test program does not itself carry a record.
-    QByteArray r = QByteArray("some bytes before\x7f") + QByteArray("ZURODUD-") + QByteArray("VERSIONINFO\x7f");
+    QByteArray r =
+        QByteArray("some bytes before\x7f") + QByteArray("ZURODUD-") + QByteArray("VERSIONINFO\x7f");
     auto add = [&](const char* name, const char* value) {
         r += name;
         r += '\0';
@@ -61,10 +61,11 @@ TEST(TIFileInfo, FileWithoutRecordSaysNoFileInfo) {
     const QString path = dir.filePath(QStringLiteral("plain.bin"));
     zu::test::writeFileBytes(path, "no record in here");
     const TIFileInfo info(path);
-    for (const QString& v : {info.aiCompanyName(), info.aiFileVersion(), info.aiProductName(), info.aiComments(),
-                             info.aiVersion(), info.aiRelease(), info.aiBuild()})
+    for (const QString& v : {info.aiCompanyName(), info.aiFileVersion(), info.aiProductName(),
+                             info.aiComments(), info.aiVersion(), info.aiRelease(), info.aiBuild()})
         EXPECT_EQ(v, QStringLiteral("No file info."));
-    EXPECT_EQ(TIFileInfo(dir.filePath(QStringLiteral("missing"))).aiFileVersion(), QStringLiteral("No file info."));
+    EXPECT_EQ(TIFileInfo(dir.filePath(QStringLiteral("missing"))).aiFileVersion(),
+              QStringLiteral("No file info."));
 }
 
 TEST(TIFileInfo, OurExecutablesCarryTheBuildsVersion) {
@@ -74,5 +75,6 @@ TEST(TIFileInfo, OurExecutablesCarryTheBuildsVersion) {
     EXPECT_EQ(info.aiFileDateString(), info.aiFileDate().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(info.aiFileDateString().size(), 10);
     // The test program itself has no record (and the reader's own code must not look like one).
-    EXPECT_EQ(TIFileInfo(QCoreApplication::applicationFilePath()).aiFileVersion(), QStringLiteral("No file info."));
+    EXPECT_EQ(TIFileInfo(QCoreApplication::applicationFilePath()).aiFileVersion(),
+              QStringLiteral("No file info."));
 }

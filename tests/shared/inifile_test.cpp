@@ -3,9 +3,7 @@
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using zu::IniFile;
@@ -91,9 +89,11 @@ TEST_F(IniFileTest, AnyTextReadsBackExactly) {
     };
     IniFile ini(path());
     int n = 0;
-    for (const QString& v : values) ini.writeString("S", QStringLiteral("K%1").arg(n++), v);
+    for (const QString& v : values)
+        ini.writeString("S", QStringLiteral("K%1").arg(n++), v);
     n = 0;
-    for (const QString& v : values) EXPECT_EQ(ini.readString("S", QStringLiteral("K%1").arg(n++), "dflt"), v) << n;
+    for (const QString& v : values)
+        EXPECT_EQ(ini.readString("S", QStringLiteral("K%1").arg(n++), "dflt"), v) << n;
     // The file stays valid UTF-8 text with one line per value.
     EXPECT_EQ(readFileBytes(path()).count('\n'), qsizetype(std::size(values)) + 1);
 }
@@ -107,7 +107,8 @@ TEST_F(IniFileTest, ConcurrentWritersOfDifferentKeysKeepBothValues) {
     constexpr int kWrites = 40;
     auto writer = [this](const char* prefix) {
         IniFile ini(path());
-        for (int i = 0; i < kWrites; ++i) ini.writeString("S", QStringLiteral("%1%2").arg(prefix).arg(i), "v");
+        for (int i = 0; i < kWrites; ++i)
+            ini.writeString("S", QStringLiteral("%1%2").arg(prefix).arg(i), "v");
     };
     std::thread a(writer, "A"), b(writer, "B");
     a.join();

@@ -5,7 +5,6 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using zu::IniFile;
@@ -41,7 +40,8 @@ TEST(TKript, LetterCaseOfInstanceAndUserDoesNotChangeTheStoredValue) {
 TEST(TKript, EdgeValues) {
     EXPECT_EQ(TKript::kriptiraj("ORCL", "ZULA", ""), QString());
     // A one-character user still keys all fifteen positions.
-    EXPECT_EQ(TKript::deKriptiraj("ORCL", "Z", TKript::kriptiraj("ORCL", "Z", "secret")), QStringLiteral("SECRET"));
+    EXPECT_EQ(TKript::deKriptiraj("ORCL", "Z", TKript::kriptiraj("ORCL", "Z", "secret")),
+              QStringLiteral("SECRET"));
     // Only what kriptiraj makes (15 characters) is a saved password.
     EXPECT_EQ(TKript::deKriptiraj("ORCL", "ZULA", "short"), QString());
     EXPECT_EQ(TKript::deKriptiraj("ORCL", "ZULA", QString(16, u'A')), QString());
@@ -98,10 +98,12 @@ TEST_F(VaultTest, ScrambledValuesSurviveTheFile) {
     for (int i = 0; i < 300; ++i) {
         QString password, instance = QStringLiteral("DB%1").arg(rng.bounded(1000));
         const int len = 1 + rng.bounded(15);
-        for (int j = 0; j < len; ++j) password += QChar(char16_t(0x21 + rng.bounded(0x5E)));
+        for (int j = 0; j < len; ++j)
+            password += QChar(char16_t(0x21 + rng.bounded(0x5E)));
         const QString user = QStringLiteral("U%1").arg(i);
         const QString stored = TKript::kriptiraj(instance, user, password);
-        for (QChar c : stored) withControl += c.unicode() < 0x20 ? 1 : 0;
+        for (QChar c : stored)
+            withControl += c.unicode() < 0x20 ? 1 : 0;
         TKript::shraniGeslo(ini, instance, user, user, password);
         const QString expected = TKript::deKriptiraj(instance, user, stored);
         ASSERT_EQ(TKript::vzemiGeslo(ini, instance, user), expected) << i;

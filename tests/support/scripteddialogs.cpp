@@ -6,7 +6,8 @@ namespace zu::test {
 
 QStringList ScriptedDialogs::texts() const {
     QStringList list;
-    for (const Call& c : m_calls) list << c.text;
+    for (const Call& c : m_calls)
+        list << c.text;
     return list;
 }
 
@@ -51,7 +52,9 @@ QString ScriptedDialogs::openFileName(const QString& caption, const QString&, co
 QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&) {
     return nextFile(caption);
 }
-QString ScriptedDialogs::directory(const QString& caption, const QString&) { return nextFile(caption); }
+QString ScriptedDialogs::directory(const QString& caption, const QString&) {
+    return nextFile(caption);
+}
 
 ScopedDialogs::ScopedDialogs() {
     auto scripted = std::make_unique<ScriptedDialogs>();

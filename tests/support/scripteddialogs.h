@@ -18,8 +18,14 @@ public:
         DlgButtons buttons;
     };
 
-    ScriptedDialogs& answer(int result) { m_answers.push_back(result); return *this; }
-    ScriptedDialogs& file(const QString& path) { m_files.push_back(path); return *this; }
+    ScriptedDialogs& answer(int result) {
+        m_answers.push_back(result);
+        return *this;
+    }
+    ScriptedDialogs& file(const QString& path) {
+        m_files.push_back(path);
+        return *this;
+    }
 
     const std::vector<Call>& calls() const { return m_calls; }
     QStringList texts() const;
@@ -27,7 +33,8 @@ public:
     void clear() { m_calls.clear(); }
     size_t pendingAnswers() const { return m_answers.size(); }
 
-    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext, int safeAnswer) override;
+    int message(const QString& text, DlgKind kind, DlgButtons buttons, int helpContext,
+                int safeAnswer) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString directory(const QString& caption, const QString& dir) override;

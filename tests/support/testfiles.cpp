@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <stdexcept>
 
 namespace zu::test {
@@ -20,7 +19,8 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QString sourcePath(const QString& relative) {
-    return QDir(qEnvironmentVariable("ZU_SOURCE_DIR", QStringLiteral(ZU_SOURCE_DIR_DEFAULT))).filePath(relative);
+    return QDir(qEnvironmentVariable("ZU_SOURCE_DIR", QStringLiteral(ZU_SOURCE_DIR_DEFAULT)))
+        .filePath(relative);
 }
 
 QString binaryPath(const QString& name) {

@@ -450,6 +450,7 @@ void TXBase::closeTable(bool quiet) {
             t.FieldStruct.clear();
             t.FMemoFileName.clear();
             t.m_cacheLen = 0;
+            t.m_blankEnd = 0;
         }
     } release{*this};
     try {
@@ -458,6 +459,9 @@ void TXBase::closeTable(bool quiet) {
             DBFSetDateAMJ(Header.LastUpdated.data());
             if (!writeHeader()) report(errRecordWrite, 0);
         }
+        // Blank records written ahead and not used; left behind they would do no harm.
+        const std::int64_t end = recordOffset(RecordCount() + 1);
+        if (m_blankEnd > end) DBFile.truncate(end);
     } catch (...) {
         if (!quiet) throw;
     }
@@ -955,7 +959,16 @@ void TXBase::AppendBlank() {
     FCurrentRecord = int(Header.NumRecords);
     blankBuffer();
     FModified = false;
-    if (!writeRecordBuffer() || !writeHeader()) {
+    // Blank records go to disk some at a time ahead of the count, so that an append usually costs only
+    // the header write; the count in the header tells which of them are records.
+    const std::int64_t at = recordOffset(FCurrentRecord);
+    bool written = at + Header.RecordLen <= m_blankEnd;
+    if (!written) {
+        const std::string blanks(std::max<size_t>(1, kCacheSize / Header.RecordLen) * Header.RecordLen, ' ');
+        written = writeBytes(at, blanks.data(), blanks.size());
+        if (written) m_blankEnd = at + std::int64_t(blanks.size());
+    }
+    if (!written || !writeHeader()) {
         Header.NumRecords = before;
         report(errAppend, before);
         return;
@@ -1106,6 +1119,7 @@ bool TXBase::DBFZap(int cptrec) {
         return false;
     }
     m_cacheLen = 0;
+    m_blankEnd = 0;
     FDBFUpdated = true;
     FCurrentRecord = 1;
     readRecord(1);
@@ -1139,6 +1153,7 @@ int TXBase::DBFPack(int) {
         }
     }
     Header.NumRecords = std::uint32_t(live);
+    m_blankEnd = 0; // what lies beyond the count now is old records
     DBFSetDateAMJ(Header.LastUpdated.data());
     if (!writeHeader()) report(errRecordWrite, 0);
     FDBFUpdated = true;

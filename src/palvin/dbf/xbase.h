@@ -250,6 +250,8 @@ private:
     std::vector<char> m_cache;
     std::int64_t m_cacheStart = 0;
     std::size_t m_cacheLen = 0;
+    // Blank records written ahead of the record count end here (0: none); cut away on closing.
+    std::int64_t m_blankEnd = 0;
 };
 
 } // namespace zu

@@ -7,13 +7,13 @@
 namespace zu {
 
 // One open file with positioned reads and writes. Opening for writing denies write access to every other
-// opener (a second table object or program gets a failure); readers that do not ask for a lock may read.
+// writer (a second table object or program gets a failure); readers may always read.
 // The only platform-specific part of the DBF engine (dbffile_posix.cpp, dbffile_windows.cpp).
 class DbfFile {
 public:
     enum class Mode {
         ReadWrite, // existing file, write access denied to others
-        ReadOnly,  // existing file, shares reading with other readers
+        ReadOnly,  // existing file, for reading only, beside anyone
         Create,    // created or emptied, write access denied to others
     };
 

@@ -26,8 +26,8 @@ bool DbfFile::open(const QString& path, Mode mode) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // Advisory, but every table object takes it: one writer, or any number of readers.
-    if (::flock(fd, (mode == Mode::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    // Advisory, but every writing table object takes it; readers take none and may read at any time.
+    if (mode != Mode::ReadOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_error = errno == EWOULDBLOCK ? QStringLiteral("in use by another program")
                                        : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);

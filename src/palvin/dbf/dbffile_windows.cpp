@@ -33,7 +33,9 @@ bool DbfFile::open(const QString& path, Mode mode) {
     close();
     const DWORD access = mode == Mode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD disposition = mode == Mode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), access, FILE_SHARE_READ, nullptr,
+    // Writers deny writing to others; readers let everyone in.
+    const DWORD share = mode == Mode::ReadOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), access, share, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         m_error = GetLastError() == ERROR_SHARING_VIOLATION ? QStringLiteral("in use by another program")

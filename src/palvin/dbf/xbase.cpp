@@ -17,7 +17,6 @@ namespace {
 constexpr int kDescriptorSize = 32;
 constexpr int kMemoBlock = 512;
 constexpr std::size_t kCacheSize = 64 * 1024;
-constexpr char kMemoEnd = 0x1A;
 constexpr char kTerminator = 0x0D;
 
 void putLE(char* p, std::uint32_t v, int bytes) {
@@ -835,7 +834,8 @@ void TXBase::PutFieldByNumber(int fieldNo, std::string_view text) {
         std::memset(dest + text.size(), ' ', len - text.size());
     }
     FModified = true;
-    if (f->type == 'N' && f->dec > 0 && dest[len - size_t(f->dec) - 1] != '.')
+    // Files from elsewhere may declare as many decimals as the field is wide: no place for the point.
+    if (f->type == 'N' && f->dec > 0 && (f->dec >= f->len || dest[len - size_t(f->dec) - 1] != '.'))
         report(errDecimalPoint, fieldNo);
 }
 

@@ -166,6 +166,16 @@ TEST(XBaseFields, PaddingTruncationAndDecimalPoint) {
     o.t.PutFieldByNumber(1, "12.5");
     EXPECT_EQ(o.t.GetFieldByNumber(1), "  12.5");
     EXPECT_TRUE(dialogs->calls().empty());
+
+    // A file from elsewhere with as many decimals as the field is wide has no place for the point.
+    QByteArray foreign = readFileBytes(dir.table("wide_dec", {"F=N3"}, {{}}));
+    foreign[32 + 17] = 3;
+    writeFileBytes(dir.path("wide_dec.DBF"), foreign);
+    Opened w(dir.path("wide_dec.DBF"));
+    w.t.setDebugErr(true);
+    w.t.PutFieldByNumber(1, ".50");
+    EXPECT_TRUE(dialogs->saw("ERROR:21 *"));
+    EXPECT_EQ(w.t.GetFieldByNumber(1), ".50");
 }
 
 TEST(XBaseFields, ReadsTrimTheEndAndBadNamesAreSilent) {
@@ -502,12 +512,13 @@ TEST(XBaseErrors, ClosedMissingAndOpenTables) {
     second.setFilename(file);
     EXPECT_EQ(thrownCode([&] { second.Open(); }), 61);
     EXPECT_FALSE(TXBase().DBFCreate(file, {"B=C2"})); // nor may it be replaced while open
-    t.Close();
+    // Reading is allowed beside the writer, and writing through a read-only table fails.
     second.setReadOnly(true);
     second.Open();
     EXPECT_EQ(second.GetFieldByName("A"), "x");
     second.PutFieldByName("A", "y");
     EXPECT_EQ(thrownCode([&] { second.Post(); }), 54);
+    t.Close();
 
     // Debug mode: the message instead of the exception, and the table stays closed.
     zu::test::ScopedDialogs dialogs;

@@ -67,13 +67,19 @@ bool formatFixed(double value, int decimals, std::string& out) {
     return true;
 }
 
-// The file itself, or one whose name differs only in letter case (files made on Windows); folders
-// may be written with either separator. Empty when there is none.
-QString findFile(const QString& name) {
+// Names may be written with either folder separator.
+QString localPath(const QString& name) {
     QString path = name;
 #ifndef _WIN32
     path.replace(u'\\', u'/');
 #endif
+    return path;
+}
+
+// The file itself, or one whose name differs only in letter case (files made on Windows). Empty when there
+// is none.
+QString findFile(const QString& name) {
+    const QString path = localPath(name);
     const QFileInfo exact(path);
     if (exact.isFile()) return path;
     const QDir dir = exact.dir();
@@ -85,11 +91,7 @@ QString findFile(const QString& name) {
 
 // The memo file beside a table: its file name up to the first '.', then ".DBT".
 QString memoPathFor(const QString& tablePath) {
-    QString path = tablePath;
-#ifndef _WIN32
-    path.replace(u'\\', u'/');
-#endif
-    const QFileInfo info(path);
+    const QFileInfo info(localPath(tablePath));
     const QString name = info.fileName();
     const qsizetype dot = name.indexOf(u'.');
     return info.dir().filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral(".DBT"));
@@ -192,70 +194,45 @@ TXBase::~TXBase() {
 }
 
 QString TXBase::errorMessage(int code) {
-    switch (code) {
-    case errAlreadyOpen:
-        return QStringLiteral("DBF FILE ALREADY OPEN ! ");
-    case errSetFileName:
-        return QStringLiteral("File Open : SetFileName not allowed ");
-    case errShortFieldRead:
-        return QStringLiteral("FillHeaderInfo  : SIZE   Read Field  # ");
-    case errReadRange:
-        return QStringLiteral("ReadARecord     : OUT OF RANGE   Rec # ");
-    case errWriteRange:
-        return QStringLiteral("WriteARecord    : OUT OF RANGE   Rec # ");
-    case errFieldName:
-        return QStringLiteral("GetFieldName    : Bad FIELD number   # ");
-    case errFieldType:
-        return QStringLiteral("GetFieldType    : Bad FIELD number   # ");
-    case errFieldSize:
-        return QStringLiteral("GetFieldSize    : Bad FIELD number   # ");
-    case errFieldDecimals:
-        return QStringLiteral("GetFieldDecimal : Bad FIELD number   # ");
-    case errFieldNotFoundDebug:
-        return QStringLiteral("Information for Debugging ! Field not found ");
-    case errMemoField:
-        return QStringLiteral("UpdateMEMOData  : Bad FIELD number   # ");
-    case errFieldByNumber:
-        return QStringLiteral("GetFieldByNumber: Bad FIELD number   # ");
-    case errFieldByName:
-        return QStringLiteral("GetFieldByName  : FIELD NOT Found ");
-    case errUpdateField:
-        return QStringLiteral("UpdateFieldData : Bad FIELD number   # ");
-    case errMemoRead:
-        return QStringLiteral("GetMEMOData     : READ FILE    field # ");
-    case errPutFieldByName:
-        return QStringLiteral("PutFieldByName  : FIELD NOT Found ");
-    case errCloseClosed:
-        return QStringLiteral("DBF FILE CLOSED : New Close Impossible ! ");
-    case errDecimalPoint:
-        return QStringLiteral("DECIMAL POINT OUT OF GOOD POSITION  field # ");
-    case errNotOpen:
-        return QStringLiteral("DBase3 FILE NOT OPEN ");
-    case errHeaderRead:
-        return QStringLiteral("FillHeaderInfo  : HEADER Read Fail   # ");
-    case errFieldRead:
-        return QStringLiteral("FillHeaderInfo  : BUFF   Read Field  # ");
-    case errRecordRead:
-        return QStringLiteral("ReadARecord     : READBUFFER  Record # ");
-    case errRecordWrite:
-        return QStringLiteral("WriteARecord    : WRITE ERROR Record # ");
-    case errAppend:
-        return QStringLiteral("AppendBlank     : WRITE ERROR Record # ");
-    case errNoTerminator:
-        return QStringLiteral("FillHeaderInfo  : NO 0x0D AFTER FIELDS, OFFSET # ");
-    case errBadLayout:
-        return QStringLiteral("FillHeaderInfo  : HEADER LENGTHS WRONG, FIELD # ");
-    case errMemoMissing:
-        return QStringLiteral("DBT MEMO FILE MISSING OR DAMAGED ; OPEN impossible ");
-    case errNoMemoFile:
-        return QStringLiteral("UpdateMEMOData  : NO DBT MEMO FILE  field # ");
-    case errNotExisting:
-        return QStringLiteral("DBF FILE NOT EXISTING ; OPEN impossible ");
-    case errCannotOpen:
-        return QStringLiteral("DBF FILE CANNOT BE OPENED ; OPEN impossible ");
-    case errMemoWrite:
-        return QStringLiteral("UpdateMEMOData  : WRITE ERROR  field # ");
-    }
+    struct Message {
+        int code;
+        const char* text;
+    };
+    static constexpr Message messages[] = {
+        {errAlreadyOpen, "DBF FILE ALREADY OPEN ! "},
+        {errSetFileName, "File Open : SetFileName not allowed "},
+        {errShortFieldRead, "FillHeaderInfo  : SIZE   Read Field  # "},
+        {errReadRange, "ReadARecord     : OUT OF RANGE   Rec # "},
+        {errWriteRange, "WriteARecord    : OUT OF RANGE   Rec # "},
+        {errFieldName, "GetFieldName    : Bad FIELD number   # "},
+        {errFieldType, "GetFieldType    : Bad FIELD number   # "},
+        {errFieldSize, "GetFieldSize    : Bad FIELD number   # "},
+        {errFieldDecimals, "GetFieldDecimal : Bad FIELD number   # "},
+        {errFieldNotFoundDebug, "Information for Debugging ! Field not found "},
+        {errMemoField, "UpdateMEMOData  : Bad FIELD number   # "},
+        {errFieldByNumber, "GetFieldByNumber: Bad FIELD number   # "},
+        {errFieldByName, "GetFieldByName  : FIELD NOT Found "},
+        {errUpdateField, "UpdateFieldData : Bad FIELD number   # "},
+        {errMemoRead, "GetMEMOData     : READ FILE    field # "},
+        {errPutFieldByName, "PutFieldByName  : FIELD NOT Found "},
+        {errCloseClosed, "DBF FILE CLOSED : New Close Impossible ! "},
+        {errDecimalPoint, "DECIMAL POINT OUT OF GOOD POSITION  field # "},
+        {errNotOpen, "DBase3 FILE NOT OPEN "},
+        {errHeaderRead, "FillHeaderInfo  : HEADER Read Fail   # "},
+        {errFieldRead, "FillHeaderInfo  : BUFF   Read Field  # "},
+        {errRecordRead, "ReadARecord     : READBUFFER  Record # "},
+        {errRecordWrite, "WriteARecord    : WRITE ERROR Record # "},
+        {errAppend, "AppendBlank     : WRITE ERROR Record # "},
+        {errNoTerminator, "FillHeaderInfo  : NO 0x0D AFTER FIELDS, OFFSET # "},
+        {errBadLayout, "FillHeaderInfo  : HEADER LENGTHS WRONG, FIELD # "},
+        {errMemoMissing, "DBT MEMO FILE MISSING OR DAMAGED ; OPEN impossible "},
+        {errNoMemoFile, "UpdateMEMOData  : NO DBT MEMO FILE  field # "},
+        {errNotExisting, "DBF FILE NOT EXISTING ; OPEN impossible "},
+        {errCannotOpen, "DBF FILE CANNOT BE OPENED ; OPEN impossible "},
+        {errMemoWrite, "UpdateMEMOData  : WRITE ERROR  field # "},
+    };
+    for (const Message& m : messages)
+        if (m.code == code) return QString::fromLatin1(m.text);
     return QStringLiteral("UNKNOWN ERROR ");
 }
 
@@ -980,7 +957,7 @@ void TXBase::AppendBlank() {
 // ---- whole-file operations -----------------------------------------------------------------------
 
 bool TXBase::DBFCreate(const QString& dbfName, const std::vector<std::string>& dbfFields) {
-    const QString path = StandardDBFName(dbfName);
+    const QString path = localPath(StandardDBFName(dbfName));
     const size_t count = std::min<size_t>(dbfFields.size(), 128);
     std::string bytes(THeader::Size, '\0');
     int recordLen = 1;
@@ -1051,7 +1028,7 @@ bool TXBase::DBFCopyFile(const QString& dbfName, int cptrec, bool copyDeleted) {
         return false;
     }
     if (FAutoUpdate && FModified) Post();
-    const QString path = StandardDBFName(dbfName);
+    const QString path = localPath(StandardDBFName(dbfName));
     DbfFile out;
     if (!out.open(path, DbfFile::Mode::Create)) return false;
 

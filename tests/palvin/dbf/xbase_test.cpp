@@ -481,6 +481,21 @@ TEST(XBaseNames, StandardDBFName) {
     EXPECT_EQ(t.Filename(), "WORK.DBF");
 }
 
+// Names as the Windows installations write them: backslashes, and letter case that differs from the disk.
+TEST(XBaseNames, WindowsNamesFindTheirFiles) {
+#ifndef _WIN32
+    DbfDir dir;
+    QString windowsName = dir.path("Ka900rep");
+    windowsName.replace(u'/', u'\\');
+    ASSERT_TRUE(TXBase().DBFCreate(windowsName, {"A=C3", "T=M"}));
+    EXPECT_TRUE(QFile::exists(dir.path("Ka900rep.DBF")));
+    EXPECT_TRUE(QFile::exists(dir.path("Ka900rep.DBT")));
+    Opened o(dir.path("KA900REP"));
+    EXPECT_TRUE(o.t.Active());
+    EXPECT_EQ(o.t.MemoFileName(), dir.path("Ka900rep.DBT"));
+#endif
+}
+
 TEST(XBaseErrors, ClosedMissingAndOpenTables) {
     DbfDir dir;
     const QString file = dir.table("err", {"A=C1"}, {{"x"}});

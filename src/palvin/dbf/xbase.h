@@ -57,7 +57,7 @@ public:
     using NotifyEvent = std::function<void(TXBase& sender)>;
 
     explicit TXBase(QObject* owner = nullptr);
-    // Unlike the old component, freeing an open table closes it properly (posts the record buffer).
+    // Freeing an open table closes it properly: a filled record is posted, not lost.
     ~TXBase() override;
 
     // Properties.
@@ -154,7 +154,9 @@ public:
     bool DBFCreate(const QString& dbfName, const std::vector<std::string>& dbfFields);
     bool DBFExtractStruct(std::vector<std::string>& dbfFields, bool vfix);
     bool DBFCopyStruct(const QString& dbfName);
+    // The copy takes the memo file along.
     bool DBFCopyFile(const QString& dbfName, int cptrec, bool copyDeleted);
+    // Empties the table; a positive count keeps that many records from the start.
     bool DBFZap(int cptrec);
     int DBFPack(int bidon = 0);
     static void DBFSetDateAMJ(std::uint8_t* zamj3);
@@ -213,7 +215,6 @@ private:
     void readRecord(int n);
     bool writeRecordBuffer();
     bool writeHeader();
-    bool writeMemoHeader();
     bool fillCache(std::int64_t offset, std::size_t need, bool backward);
     bool readBytes(std::int64_t offset, char* out, std::size_t count);
     bool writeBytes(std::int64_t offset, const char* data, std::size_t count);
@@ -235,7 +236,6 @@ private:
     bool FDebugErr = false;
     bool FReadOnly = false;
     bool FDBFUpdated = false;
-    bool FMemoUpdated = false;
     THeader Header;
     DbfFile DBFile;
     DbfFile MemoFile;

@@ -1,0 +1,300 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// The parsed form of the Oracle statements the embedded instance accepts.
+namespace zu::db::embedded::ast {
+
+// A name as written: unquoted names are upper-cased, quoted ones kept exactly.
+struct Ident {
+    QString name;
+    bool quoted = false;
+    qsizetype pos = 0;
+};
+
+struct Select;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+using SelectPtr = std::unique_ptr<Select>;
+
+struct Expr {
+    enum class K {
+        Null,     // NULL
+        Number,   // text = the literal
+        String,   // text = the value ('' is kept here; it means NULL)
+        Bool,     // TRUE / FALSE (PL/SQL); text = "TRUE" or "FALSE"
+        Bind,     // text = upper-case name
+        Name,     // parts = a.b.c; outer = followed by (+)
+        Call,     // parts = function name; args; star = f(*); distinct = f(DISTINCT x)
+        Neg,      // args[0]
+        Arith,    // text = + - * /; args[0], args[1]
+        Concat,   // args[0] || args[1]
+        Cmp,      // text = = <> < > <= >=; args[0], args[1]
+        And,      // args...
+        Or,       // args...
+        Not,      // args[0]
+        Like,     // negated; args = value, pattern[, escape]
+        In,       // negated; args[0] value, args[1..] list
+        InSelect, // negated; args[0] value; sub
+        Exists,   // sub
+        Between,  // negated; args = value, low, high
+        IsNull,   // negated; args[0]
+        Case,     // args = [operand?] when, then, ..., [else]; hasOperand, hasElse
+        Subquery, // sub (scalar)
+        Prior,    // not supported, kept for a clear error
+    };
+    K k = K::Null;
+    qsizetype pos = 0; // text span, for labels and messages
+    qsizetype end = 0;
+    QString text;
+    std::vector<Ident> parts;
+    std::vector<ExprPtr> args;
+    SelectPtr sub;
+    bool outer = false;
+    bool negated = false;
+    bool star = false;
+    bool distinct = false;
+    bool hasOperand = false;
+    bool hasElse = false;
+};
+
+struct SelectItem {
+    ExprPtr expr; // null for * and t.*
+    bool star = false;
+    std::vector<Ident> starOwner; // t.* -> {t}; s.t.* -> {s, t}
+    std::optional<Ident> alias;
+    QString label; // the expression's text without blanks, upper case outside quotes
+};
+
+struct FromItem {
+    enum class K { Table, Subquery, Join } k = K::Table;
+    std::vector<Ident> name; // [schema.]table
+    SelectPtr sub;
+    std::optional<Ident> alias;
+    // Join
+    enum class JoinType { Inner, Left, Right, Full, Cross } joinType = JoinType::Inner;
+    std::unique_ptr<FromItem> left, right;
+    ExprPtr on;
+    qsizetype pos = 0;
+};
+
+struct QueryBlock {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<FromItem> from;
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+};
+
+struct OrderItem {
+    ExprPtr expr;
+    bool desc = false;
+    int nulls = 0; // 0 Oracle's default, 1 NULLS FIRST, 2 NULLS LAST
+};
+
+// A query: one or more blocks joined by UNION [ALL], INTERSECT or MINUS. A term that was written in
+// parentheses is a nested Select.
+struct Select {
+    struct Term {
+        std::unique_ptr<QueryBlock> block;
+        SelectPtr nested;
+    };
+    std::vector<Term> terms;
+    QStringList ops; // "UNION", "UNION ALL", "INTERSECT", "MINUS"; one fewer than terms
+    std::vector<OrderItem> orderBy;
+    bool forUpdate = false;
+};
+
+struct Returning {
+    std::vector<ExprPtr> exprs;
+    QStringList into; // bind names
+};
+
+struct InsertStmt {
+    std::vector<Ident> table;
+    std::optional<Ident> alias;
+    std::vector<Ident> columns;
+    std::vector<ExprPtr> values;
+    SelectPtr select;
+    std::optional<Returning> returning;
+};
+
+struct UpdateStmt {
+    std::vector<Ident> table;
+    std::optional<Ident> alias;
+    std::vector<std::pair<Ident, ExprPtr>> sets;
+    ExprPtr where;
+    std::optional<Returning> returning;
+};
+
+struct DeleteStmt {
+    std::vector<Ident> table;
+    std::optional<Ident> alias;
+    ExprPtr where;
+    std::optional<Returning> returning;
+};
+
+struct TypeSpec {
+    QString name; // NUMBER, VARCHAR2, CHAR, DATE, CLOB, BLOB, LONG, RAW, INTEGER, FLOAT ...
+    int length = -1;
+    int precision = -1;
+    int scale = -1;
+};
+
+struct ConstraintDef {
+    std::optional<Ident> name;
+    char type = 0; // P, U, R, C
+    std::vector<Ident> columns;
+    std::vector<Ident> refTable;
+    std::vector<Ident> refColumns;
+    bool onDeleteCascade = false;
+    QString checkText;
+};
+
+struct ColumnDef {
+    Ident name;
+    TypeSpec type;
+    ExprPtr defaultExpr;
+    QString defaultText;
+    bool notNull = false;
+    std::vector<ConstraintDef> constraints; // inline PRIMARY KEY, UNIQUE, REFERENCES, CHECK
+};
+
+struct CreateTableStmt {
+    std::vector<Ident> name;
+    std::vector<ColumnDef> columns;
+    std::vector<ConstraintDef> constraints;
+    SelectPtr asSelect;
+};
+
+struct CreateIndexStmt {
+    bool unique = false;
+    std::vector<Ident> name;
+    std::vector<Ident> table;
+    std::vector<Ident> columns;
+};
+
+struct CreateSequenceStmt {
+    std::vector<Ident> name;
+    qint64 start = 1;
+    qint64 increment = 1;
+    std::optional<qint64> minValue, maxValue;
+    bool cycle = false;
+};
+
+struct CreateViewStmt {
+    bool orReplace = false;
+    std::vector<Ident> name;
+    std::vector<Ident> columns;
+    SelectPtr select;
+    QString selectText;
+};
+
+struct CreateSynonymStmt {
+    bool orReplace = false;
+    bool isPublic = false;
+    std::vector<Ident> name;
+    std::vector<Ident> target;
+};
+
+// CREATE [OR REPLACE] PACKAGE / PACKAGE BODY / FUNCTION / PROCEDURE / TRIGGER: stored, not interpreted.
+struct CreateStoredStmt {
+    bool orReplace = false;
+    QString type; // "PACKAGE", "PACKAGE BODY", "FUNCTION", "PROCEDURE", "TRIGGER"
+    std::vector<Ident> name;
+    QString text;
+    // Triggers
+    std::vector<Ident> table;
+    QString triggerType;  // "BEFORE EACH ROW" ...
+    QString triggerEvent; // "INSERT OR UPDATE" ...
+    bool enabled = true;
+};
+
+struct DropStmt {
+    QString type; // TABLE, VIEW, SEQUENCE, SYNONYM, INDEX, PACKAGE, PACKAGE BODY, FUNCTION, PROCEDURE,
+                  // TRIGGER, USER, ROLE
+    bool isPublic = false;
+    std::vector<Ident> name;
+    bool cascade = false;
+};
+
+struct AlterTriggerStmt {
+    std::vector<Ident> name;
+    QString action; // ENABLE, DISABLE, COMPILE
+};
+
+struct AlterTableStmt {
+    std::vector<Ident> name;
+    std::vector<ColumnDef> addColumns;
+    std::vector<ColumnDef> modifyColumns;
+    std::vector<ConstraintDef> addConstraints;
+    std::vector<Ident> dropColumns;
+};
+
+struct UserStmt {
+    enum class K { Create, Alter } k = K::Create;
+    Ident name;
+    std::optional<QString> password;
+    std::optional<Ident> defaultTablespace;
+    std::optional<Ident> temporaryTablespace;
+    std::optional<bool> lock;
+};
+
+struct RoleStmt {
+    Ident name;
+};
+
+// GRANT / REVOKE of system privileges, roles or object privileges.
+struct GrantStmt {
+    bool revoke = false;
+    QStringList privileges;    // upper case, blanks kept between words ("CREATE SESSION"), "ALL"
+    std::vector<Ident> object; // empty for system privileges and roles
+    std::vector<Ident> grantees;
+    bool withOption = false; // WITH ADMIN / GRANT OPTION
+};
+
+struct KillSessionStmt {
+    QString target; // 'sid,serial#'
+    bool immediate = false;
+};
+
+struct TransactionStmt {
+    bool commit = true;
+};
+
+// Statements that are accepted and change nothing: ALTER SESSION, COMMENT ON, SET ROLE ...
+struct NoopStmt {
+    QString what;
+};
+
+struct TruncateStmt {
+    std::vector<Ident> table;
+};
+
+// An anonymous PL/SQL block of calls and assignments.
+struct BlockStmt {
+    struct Step {
+        enum class K { Assign, Call, Null, Commit, Rollback } k = K::Null;
+        QString target;          // Assign: bind name
+        ExprPtr expr;            // Assign: the value
+        std::vector<Ident> name; // Call
+        std::vector<ExprPtr> args;
+        int line = 1, column = 1; // where the step begins
+        int nameLine = 1, nameColumn = 1;
+    };
+    std::vector<Step> steps;
+};
+
+using Statement =
+    std::variant<std::unique_ptr<Select>, InsertStmt, UpdateStmt, DeleteStmt, CreateTableStmt,
+                 CreateIndexStmt, CreateSequenceStmt, CreateViewStmt, CreateSynonymStmt, CreateStoredStmt,
+                 DropStmt, AlterTriggerStmt, AlterTableStmt, UserStmt, RoleStmt, GrantStmt, KillSessionStmt,
+                 TransactionStmt, NoopStmt, TruncateStmt, BlockStmt>;
+
+} // namespace zu::db::embedded::ast

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "db/value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace zu::db::embedded {
+
+// A column or expression type with what the dictionary reports about it.
+struct SqlType {
+    DataType type = DataType::Unknown;
+    QString name;       // dictionary name: VARCHAR2, CHAR, NUMBER, FLOAT, DATE, CLOB, RAW ...
+    int length = 0;     // DATA_LENGTH
+    int precision = -1; // DATA_PRECISION, -1 = NULL
+    int scale = -1;     // DATA_SCALE, -1 = NULL
+
+    static SqlType of(DataType t);
+    static SqlType varchar(int length = 4000);
+    static SqlType number(int precision = -1, int scale = -1);
+    bool isText() const {
+        return type == DataType::Varchar2 || type == DataType::Char || type == DataType::Clob ||
+               type == DataType::Long || type == DataType::Rowid;
+    }
+};
+
+struct ColumnInfo {
+    QString name;
+    SqlType type;
+    bool nullable = true;
+    QString defaultText; // Oracle expression text, empty when none
+};
+
+struct ConstraintInfo {
+    QString owner;
+    QString name;
+    char type = 0; // P, U, R, C
+    QStringList columns;
+    QString refOwner;
+    QString refConstraint;
+    QString deleteRule;
+    QString searchCondition;
+};
+
+struct ObjectInfo {
+    qint64 id = 0;
+    QString owner;
+    QString name;
+    QString
+        type; // TABLE, VIEW, SEQUENCE, SYNONYM, PACKAGE, PACKAGE BODY, FUNCTION, PROCEDURE, TRIGGER, INDEX
+    // TABLE and VIEW
+    std::vector<ColumnInfo> columns;
+    std::vector<ConstraintInfo> constraints;
+    // SYNONYM
+    QString targetOwner;
+    QString targetName;
+    // TRIGGER and INDEX
+    QString tableOwner;
+    QString tableName;
+    QString status; // triggers: ENABLED / DISABLED
+    QStringList indexColumns;
+    bool unique = false;
+
+    QString sqliteName() const { return owner + u'.' + name; }
+    int columnIndex(const QString& column) const;
+};
+
+struct UserInfo {
+    qint64 id = 0;
+    QString name;
+    QString salt;
+    QString hash;
+    bool sysdba = false;
+    bool locked = false;
+};
+
+// A consistent picture of the dictionary, loaded from the instance's internal tables. Immutable; a DDL
+// statement loads a new one.
+class Catalog {
+public:
+    static std::shared_ptr<const Catalog> load(sqlite3* db);
+
+    qint64 version() const { return m_version; }
+    const UserInfo* user(const QString& name) const;
+    bool isRole(const QString& name) const { return m_roles.contains(name); }
+    // An object of the schema's namespace (tables, views, sequences, synonyms, packages, procedures,
+    // functions); nullptr when none.
+    const ObjectInfo* object(const QString& owner, const QString& name) const;
+    const ObjectInfo* object(const QString& owner, const QString& name, const QString& type) const;
+    const ObjectInfo* trigger(const QString& owner, const QString& name) const;
+    const ObjectInfo* index(const QString& owner, const QString& name) const;
+    const ObjectInfo* byId(qint64 id) const;
+    // Follows synonyms to the object they name (at most a few steps); nullptr when it does not exist.
+    const ObjectInfo* resolveSynonym(const ObjectInfo* object) const;
+    // The constraint (or unique index) of a table whose columns are exactly these, for error texts.
+    QString constraintFor(const ObjectInfo& table, const QStringList& columns) const;
+    std::vector<const ObjectInfo*> triggersOf(const ObjectInfo& table) const;
+    std::vector<const ObjectInfo*> objectsOf(const QString& owner) const;
+
+private:
+    qint64 m_version = 0;
+    QHash<QString, UserInfo> m_users;
+    QHash<QString, QString> m_roles;
+    std::vector<std::unique_ptr<ObjectInfo>> m_objects;
+    QHash<QString, const ObjectInfo*> m_main;     // OWNER.NAME in the shared namespace
+    QHash<QString, const ObjectInfo*> m_bodies;   // OWNER.NAME of package bodies
+    QHash<QString, const ObjectInfo*> m_triggers; // OWNER.NAME
+    QHash<QString, const ObjectInfo*> m_indexes;  // OWNER.NAME
+    QHash<qint64, const ObjectInfo*> m_byId;
+};
+
+// Type from the dictionary's words ("NUMBER", 22, 10, 2).
+SqlType sqlTypeFromDictionary(const QString& name, int length, int precision, int scale);
+
+// Quotes a name for SQLite ("ZULA.T" -> "\"ZULA.T\"").
+QString quoteName(const QString& name);
+QString quoteLiteral(const QString& text);
+
+} // namespace zu::db::embedded

@@ -1,0 +1,516 @@
+#include "db/embedded/cursor.h"
+
+#include "db/embedded/formats.h"
+#include "db/embedded/natives.h"
+#include "db/embedded/sqlite.h"
+#include "db/error.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace zu::db::embedded {
+
+namespace {
+
+DataType declaredType(TVarType t) {
+    switch (t) {
+    case otString:
+        return DataType::Varchar2;
+    case otInteger:
+    case otFloat:
+        return DataType::Number;
+    case otDate:
+        return DataType::Date;
+    case otCLOB:
+        return DataType::Clob;
+    case otBLOB:
+        return DataType::Blob;
+    case otBoolean:
+        return DataType::Boolean;
+    }
+    return DataType::Varchar2;
+}
+
+driver::Bind* findBind(std::vector<driver::Bind>& binds, const QString& name) {
+    for (driver::Bind& b : binds)
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0) return &b;
+    return nullptr;
+}
+
+const driver::Bind* findBind(const std::vector<driver::Bind>& binds, const QString& name) {
+    return findBind(const_cast<std::vector<driver::Bind>&>(binds), name);
+}
+
+[[noreturn]] void notAllBound() {
+    throw EOracleError::ora(1008, QStringLiteral("not all variables bound"));
+}
+
+// Releases a statement however the block is left.
+class Held {
+public:
+    Held(EmbeddedSession& s, sqlite3_stmt* stmt) : m_s(s), m_stmt(stmt) {}
+    ~Held() {
+        if (m_stmt) m_s.release(m_stmt);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    sqlite3_stmt* take() {
+        sqlite3_stmt* s = m_stmt;
+        m_stmt = nullptr;
+        return s;
+    }
+
+private:
+    EmbeddedSession& m_s;
+    sqlite3_stmt* m_stmt;
+};
+
+void bindParams(EmbeddedSession& s, sqlite3_stmt* stmt, const QStringList& params,
+                const std::vector<driver::Bind>& binds, const QDateTime& now) {
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QString& p = params[i];
+        const int index = static_cast<int>(i + 1);
+        if (p == kSysdateParam)
+            bindValue(stmt, index, Value(now));
+        else if (p == kUserParam)
+            bindValue(stmt, index, Value(s.user()));
+        else {
+            const driver::Bind* b = findBind(binds, p);
+            if (!b) notAllBound();
+            bindValue(stmt, index, b->value);
+        }
+    }
+}
+
+// A CLOB as a locator: the row's rowid, read and written on demand within the session's transaction.
+class EmbeddedLob : public LobHandle {
+public:
+    EmbeddedLob(std::weak_ptr<EmbeddedSession> s, QString table, QString column, qint64 rowid)
+        : m_session(std::move(s)), m_table(std::move(table)), m_column(std::move(column)), m_rowid(rowid) {}
+
+    QString read() override {
+        auto s = session();
+        Stmt q(
+            s->db(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoteName(m_column), quoteName(m_table)));
+        q.bind(1, m_rowid);
+        return q.step() ? q.text(0) : QString();
+    }
+    void write(const QString& text) override {
+        auto s = session();
+        s->drainCursors();
+        s->beginWrite();
+        sqlite3_stmt* st = s->acquire(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                                          .arg(quoteName(m_table), quoteName(m_column)));
+        Held held(*s, st);
+        bindValue(st, 1, Value(text.isEmpty() ? QString() : text));
+        if (text.isEmpty()) sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); // an empty LOB, not NULL
+        sqlite3_bind_int64(st, 2, m_rowid);
+        if (sqlite3_step(st) != SQLITE_DONE) s->raise('U');
+    }
+    qint64 length() override { return read().size(); }
+
+private:
+    std::shared_ptr<EmbeddedSession> session() {
+        auto s = m_session.lock();
+        if (!s) throw EOracleError::ora(22922, QStringLiteral("nonexistent LOB value"));
+        s->checkOpen();
+        return s;
+    }
+    std::weak_ptr<EmbeddedSession> m_session;
+    QString m_table;
+    QString m_column;
+    qint64 m_rowid;
+};
+
+} // namespace
+
+Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type) {
+    const int storage = sqlite3_column_type(stmt, column);
+    switch (storage) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        if (type.isText()) return Value(numberToText(v));
+        if (type.type == DataType::Boolean) return Value::fromBool(v != 0);
+        return Value(v);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, column);
+        if (type.isText()) return Value(numberToText(v));
+        return Value(v);
+    }
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const QString text = QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
+        if (type.type == DataType::Date) {
+            if (auto d = parseIso(text)) return Value(*d);
+        } else if (type.type == DataType::Number) {
+            if (auto n = parseNumber(text)) {
+                if (const qint64* i = std::get_if<qint64>(&*n)) return Value(*i);
+                return Value(std::get<double>(*n));
+            }
+        } else if (type.type == DataType::Raw || type.type == DataType::Blob) {
+            return Value::fromRaw(QByteArray::fromHex(text.toLatin1()));
+        }
+        return Value(text);
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return Value::fromRaw(QByteArray(p, sqlite3_column_bytes(stmt, column)));
+    }
+    }
+    return {};
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        sqlite3_bind_null(stmt, index);
+        return;
+    case Value::Kind::Integer:
+        sqlite3_bind_int64(stmt, index, v.integer());
+        return;
+    case Value::Kind::Float:
+        sqlite3_bind_double(stmt, index, v.real());
+        return;
+    case Value::Kind::Boolean:
+        sqlite3_bind_int(stmt, index, v.boolean() ? 1 : 0);
+        return;
+    case Value::Kind::Date: {
+        const QByteArray t = isoDate(v.dateTime()).toUtf8();
+        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case Value::Kind::Raw:
+        if (v.raw().isEmpty())
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_blob(stmt, index, v.raw().constData(), static_cast<int>(v.raw().size()),
+                              SQLITE_TRANSIENT);
+        return;
+    case Value::Kind::Text:
+    case Value::Kind::Lob: {
+        const QString text = v.kind() == Value::Kind::Text ? v.text() : v.lob()->read();
+        if (text.isEmpty()) {
+            sqlite3_bind_null(stmt, index); // '' is NULL
+            return;
+        }
+        const QByteArray t = text.toUtf8();
+        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+EmbeddedCursor::EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString sql)
+    : m_session(std::move(session)), m_sql(std::move(sql)) {}
+
+EmbeddedCursor::~EmbeddedCursor() {
+    reset();
+}
+
+void EmbeddedCursor::releaseStatement() {
+    if (!m_stmt) return;
+    m_session->removeCursor(this);
+    m_session->release(m_stmt);
+    m_stmt = nullptr;
+}
+
+void EmbeddedCursor::reset() {
+    releaseStatement();
+    m_buffered.clear();
+}
+
+void EmbeddedCursor::close() {
+    reset();
+}
+
+void EmbeddedCursor::detach() {
+    // The session is ending: its statements are finalized by it.
+    m_stmt = nullptr;
+    m_buffered.clear();
+}
+
+bool EmbeddedCursor::readRow(std::vector<Value>& row) {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        const auto& cols = m_tr->columns;
+        row.resize(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i)
+            row[i] = columnValue(m_stmt, static_cast<int>(i), cols[i].type);
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        releaseStatement();
+        return false;
+    }
+    try {
+        m_session->raise();
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+void EmbeddedCursor::drain() {
+    if (!m_stmt) return;
+    std::vector<Value> row;
+    while (m_stmt && readRow(row))
+        m_buffered.push_back(row);
+}
+
+bool EmbeddedCursor::fetch(std::vector<Value>& row) {
+    if (!m_buffered.empty()) {
+        row = std::move(m_buffered.front());
+        m_buffered.pop_front();
+        ++m_rows;
+        return true;
+    }
+    if (!m_stmt) return false;
+    if (readRow(row)) {
+        ++m_rows;
+        return true;
+    }
+    return false;
+}
+
+void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
+    reset();
+    m_session->checkOpen();
+    m_rows = 0;
+    QHash<QString, DataType> types;
+    for (const driver::Bind& b : binds)
+        types.insert(b.name.toUpper(), declaredType(b.type));
+    m_tr = m_session->translate(m_sql, types);
+    m_columns.clear();
+    switch (m_tr->kind) {
+    case Translation::Kind::Query:
+        m_kind = driver::StatementKind::Query;
+        for (const ResultColumn& c : m_tr->columns) {
+            driver::Column col;
+            col.name = c.label;
+            col.type = c.type.type == DataType::Unknown ? DataType::Varchar2 : c.type.type;
+            col.size = c.type.type == DataType::Unknown ? 0 : c.type.length;
+            col.precision = c.type.precision;
+            col.scale = c.type.scale;
+            m_columns.push_back(col);
+        }
+        runQuery(binds);
+        return;
+    case Translation::Kind::Dml:
+        m_kind = driver::StatementKind::Dml;
+        runDml(binds);
+        return;
+    case Translation::Kind::Block:
+        m_kind = driver::StatementKind::Block;
+        runBlock(binds);
+        return;
+    case Translation::Kind::Ddl:
+        m_kind = driver::StatementKind::Ddl;
+        m_session->executeDdl(*m_tr->statement);
+        return;
+    case Translation::Kind::Transaction:
+        m_kind = driver::StatementKind::Other;
+        if (std::get<ast::TransactionStmt>(*m_tr->statement).commit)
+            m_session->commit();
+        else
+            m_session->rollback();
+        return;
+    case Translation::Kind::Noop:
+        m_kind = driver::StatementKind::Other;
+        return;
+    }
+}
+
+void EmbeddedCursor::runQuery(const std::vector<driver::Bind>& binds) {
+    // FOR UPDATE rows are read at once: the data set deletes and commits while it walks them. Queries that
+    // draw sequence numbers run in a transaction of their own when none is open.
+    const bool readAll = m_tr->forUpdate || m_tr->writes;
+    const bool own = m_tr->writes && !m_session->inTransaction();
+    if (own) m_session->beginWrite();
+    try {
+        Held held(*m_session, m_session->acquire(m_tr->sql));
+        bindParams(*m_session, held.get(), m_tr->params, binds, QDateTime::currentDateTime());
+        m_stmt = held.take();
+        m_session->addCursor(this);
+        if (readAll) drain();
+        if (own) m_session->commit();
+    } catch (...) {
+        reset();
+        if (own) m_session->rollback();
+        throw;
+    }
+}
+
+void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
+    m_session->drainCursors();
+    m_session->beginWrite();
+    Held held(*m_session, m_session->acquire(m_tr->sql));
+    sqlite3_stmt* st = held.get();
+    bindParams(*m_session, st, m_tr->params, binds, QDateTime::currentDateTime());
+    bool first = true;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) m_session->raise(m_tr->dml, m_tr.get());
+        if (!first) continue;
+        first = false;
+        const qint64 rowid = sqlite3_column_int64(st, static_cast<int>(m_tr->returning.size()));
+        for (size_t i = 0; i < m_tr->returning.size(); ++i) {
+            const Translation::ReturnedValue& r = m_tr->returning[i];
+            driver::Bind* b = findBind(binds, r.bind);
+            if (!b) notAllBound();
+            if ((r.type.type == DataType::Clob || r.type.type == DataType::Blob) && !r.column.isEmpty())
+                b->value = Value::fromLob(
+                    std::make_shared<EmbeddedLob>(m_session, m_tr->target->sqliteName(), r.column, rowid));
+            else
+                b->value = columnValue(st, static_cast<int>(i), r.type);
+        }
+    }
+    m_rows = sqlite3_changes(m_session->db());
+}
+
+void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
+    const bool own = m_tr->writes && !m_session->inTransaction();
+    if (own) m_session->beginWrite();
+    const QDateTime now = QDateTime::currentDateTime();
+    const Translation::Step* current = nullptr;
+    try {
+        for (const Translation::Step& step : m_tr->steps) {
+            current = &step;
+            switch (step.k) {
+            case Translation::Step::K::Null:
+                break;
+            case Translation::Step::K::Commit:
+                m_session->commit();
+                break;
+            case Translation::Step::K::Rollback:
+                m_session->rollback();
+                break;
+            case Translation::Step::K::Assign: {
+                driver::Bind* target = findBind(binds, step.target);
+                if (!target) notAllBound();
+                Held held(*m_session, m_session->acquire(step.sql));
+                bindParams(*m_session, held.get(), step.params, binds, now);
+                const int rc = sqlite3_step(held.get());
+                if (rc != SQLITE_ROW) m_session->raise();
+                target->value = columnValue(held.get(), 0, step.targetType);
+                break;
+            }
+            case Translation::Step::K::Call: {
+                const NativeRoutine& routine = nativeRoutines()[static_cast<size_t>(step.routine)];
+                std::vector<Value> args(routine.params.size());
+                if (!step.sql.isEmpty()) {
+                    Held held(*m_session, m_session->acquire(step.sql));
+                    bindParams(*m_session, held.get(), step.params, binds, now);
+                    if (sqlite3_step(held.get()) != SQLITE_ROW) m_session->raise();
+                    for (size_t i = 0; i < args.size(); ++i) {
+                        const int c = step.argColumn[i];
+                        if (c >= 0)
+                            args[i] = columnValue(held.get(), c, step.argTypes[static_cast<size_t>(c)]);
+                    }
+                }
+                for (qsizetype i = 0; i < step.outBinds.size(); ++i)
+                    if (!step.outBinds[i].isEmpty() && !findBind(binds, step.outBinds[i])) notAllBound();
+                routine.run(*m_session, step.owner, args);
+                for (qsizetype i = 0; i < step.outBinds.size(); ++i)
+                    if (!step.outBinds[i].isEmpty())
+                        findBind(binds, step.outBinds[i])->value = args[static_cast<size_t>(i)];
+                break;
+            }
+            }
+        }
+        if (own && m_session->inTransaction()) m_session->commit();
+    } catch (const EOracleError& e) {
+        if (own) m_session->rollback();
+        if (e.ErrorCode() == 6550 || e.ErrorCode() == 1008 || !current) throw;
+        throw EOracleError(e.ErrorCode(),
+                           e.message() + QStringLiteral("\nORA-06512: at line %1").arg(current->line));
+    } catch (...) {
+        if (own) m_session->rollback();
+        throw;
+    }
+}
+
+// --------------------------------------------------------------------------- connection and driver
+
+namespace {
+
+class EmbeddedConnection : public driver::Connection {
+public:
+    explicit EmbeddedConnection(std::shared_ptr<EmbeddedSession> s) : m_session(std::move(s)) {}
+    ~EmbeddedConnection() override {
+        try {
+            m_session->logOff(true);
+        } catch (const zu::Error&) {
+            m_session->logOff(false);
+        }
+    }
+    std::unique_ptr<driver::Cursor> open(const QString& sql) override {
+        m_session->checkOpen();
+        return std::make_unique<EmbeddedCursor>(m_session, sql);
+    }
+    void commit() override { m_session->commit(); }
+    void rollback() override { m_session->rollback(); }
+    void logOff() override { m_session->logOff(true); }
+    QString user() const override { return m_session->user(); }
+
+private:
+    std::shared_ptr<EmbeddedSession> m_session;
+};
+
+} // namespace
+
+QStringList EmbeddedDriver::serviceNames() {
+    return instanceNames(instancesFolder());
+}
+
+bool EmbeddedDriver::serves(const QString& service) {
+    const QString file = instanceFile(instancesFolder(), service.trimmed());
+    return !file.isEmpty() && QFileInfo::exists(file);
+}
+
+std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonParams& p) {
+    const QString file = instanceFile(instancesFolder(), p.service.trimmed());
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        throw EOracleError::ora(12154,
+                                QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    if (p.password.isEmpty())
+        throw EOracleError::ora(1005, QStringLiteral("null password given; logon denied"));
+    std::shared_ptr<Instance> inst;
+    try {
+        inst = Instance::open(file, p.service.trimmed().toUpper());
+    } catch (const EOracleError&) {
+        throw;
+    } catch (const zu::Error& e) {
+        throw EOracleError::ora(1034, QStringLiteral("ORACLE not available (%1)").arg(e.message()));
+    }
+    const QString user = p.user.trimmed().toUpper();
+    const bool sysdba = p.mode == driver::ConnectMode::SysDba;
+    auto session = std::make_shared<EmbeddedSession>(inst, sysdba ? QStringLiteral("SYS") : user);
+    const std::shared_ptr<const Catalog> cat = session->catalog();
+    const UserInfo* u = cat->user(user);
+    if (!u || passwordHash(u->salt, p.password) != u->hash) {
+        session->logOff(false);
+        throw EOracleError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
+    }
+    if (u->locked) {
+        session->logOff(false);
+        throw EOracleError::ora(28000, QStringLiteral("the account is locked"));
+    }
+    if (sysdba && !u->sysdba) {
+        session->logOff(false);
+        throw EOracleError::ora(1031, QStringLiteral("insufficient privileges"));
+    }
+    if (!sysdba && user == u"SYS") {
+        session->logOff(false);
+        throw EOracleError::ora(28009, QStringLiteral("connection as SYS should be as SYSDBA or SYSOPER"));
+    }
+    return std::make_unique<EmbeddedConnection>(std::move(session));
+}
+
+} // namespace zu::db::embedded

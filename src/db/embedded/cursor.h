@@ -1,0 +1,59 @@
+#pragma once
+
+#include "db/driver.h"
+#include "db/embedded/session.h"
+
+#include <deque>
+
+namespace zu::db::embedded {
+
+// A statement of an embedded session. Queries read rows from SQLite as they are fetched; before the
+// session changes data or ends its transaction, open queries read their remaining rows into memory, so
+// that each keeps the rows it would have seen (Oracle's read consistency) and SQLite's statement stays
+// out of the way.
+class EmbeddedCursor : public driver::Cursor {
+public:
+    EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString sql);
+    ~EmbeddedCursor() override;
+
+    void execute(std::vector<driver::Bind>& binds) override;
+    driver::StatementKind kind() const override { return m_kind; }
+    const std::vector<driver::Column>& columns() const override { return m_columns; }
+    bool fetch(std::vector<Value>& row) override;
+    qint64 rowsProcessed() const override { return m_rows; }
+    void close() override;
+
+    void drain();
+    void detach();
+
+private:
+    void reset();
+    void releaseStatement();
+    void runQuery(const std::vector<driver::Bind>& binds);
+    void runDml(std::vector<driver::Bind>& binds);
+    void runBlock(std::vector<driver::Bind>& binds);
+    bool readRow(std::vector<Value>& row);
+
+    std::shared_ptr<EmbeddedSession> m_session;
+    QString m_sql;
+    std::shared_ptr<const Translation> m_tr;
+    driver::StatementKind m_kind = driver::StatementKind::Other;
+    std::vector<driver::Column> m_columns;
+    sqlite3_stmt* m_stmt = nullptr;
+    std::deque<std::vector<Value>> m_buffered;
+    qint64 m_rows = 0;
+};
+
+// SQLite value of a result column as the Oracle type says.
+Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type);
+// Binds a value; '' binds NULL, dates bind their stored text.
+void bindValue(sqlite3_stmt* stmt, int index, const Value& value);
+
+class EmbeddedDriver : public driver::Driver {
+public:
+    QStringList serviceNames() override;
+    bool serves(const QString& service) override;
+    std::unique_ptr<driver::Connection> logOn(const driver::LogonParams& params) override;
+};
+
+} // namespace zu::db::embedded

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// Oracle's text forms of dates and numbers: format masks, implicit conversions, the stored date form.
+namespace zu::db::embedded {
+
+// Dates are stored as "YYYY-MM-DD HH:MM:SS" so that they sort and compare as text.
+QString isoDate(const QDateTime& d);
+std::optional<QDateTime> parseIso(QStringView text);
+
+// TO_CHAR(date, mask). Raises ORA-01821 for an element it does not know.
+QString formatDate(const QDateTime& d, const QString& mask);
+// TO_DATE(text, mask) without FX: one-digit fields, missing or different separators and a missing time
+// are accepted as Oracle accepts them. Fields the mask does not give default to the current year and
+// month, day 1 and midnight. Raises ORA-01830, ORA-01843, ORA-01847, ORA-01858, ORA-01861 ...
+QDateTime parseDate(const QString& text, const QString& mask, const QDate& today = QDate::currentDate());
+
+// Implicit conversions between dates and text use this mask.
+inline constexpr const char16_t* kDefaultDateMask = u"DD.MM.YYYY HH24:MI:SS";
+inline constexpr const char16_t* kDefaultDateOutputMask = u"DD.MM.YYYY";
+
+// TO_CHAR(number, mask): width = mask length + 1 for the sign, "#" for every position on overflow.
+// Raises ORA-01481 for a mask it does not know.
+QString formatNumber(double v, const QString& mask);
+// TO_CHAR(number) without a mask: the shortest text (".5", "-12.25", "100").
+QString numberToText(double v);
+QString numberToText(qint64 v);
+
+// TO_NUMBER(text): an integer when the text is one, else a double; nullopt when it is not a number.
+using Number = std::variant<qint64, double>;
+std::optional<Number> parseNumber(QStringView text);
+
+// Rounds half away from zero to the given number of decimals (negative: left of the point).
+double roundHalfAway(double v, int decimals);
+double truncTo(double v, int decimals);
+
+// Date arithmetic on whole seconds.
+QDateTime addDays(const QDateTime& d, double days);
+double daysBetween(const QDateTime& a, const QDateTime& b);
+
+} // namespace zu::db::embedded

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/embedded/catalog.h"
+#include "db/embedded/translator.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+
+namespace zu::db::embedded {
+
+// The instances folder: the environment variable ZURODUD_INSTANCES, else the key INSTANCES of section
+// [EMBEDDED] in the settings file (relative to the settings file's folder), else the folder "instances"
+// beside the executable.
+QString instancesFolder();
+// Net service names of the instances in a folder, sorted.
+QStringList instanceNames(const QString& folder);
+// The file of an instance ("DEMO" -> folder/DEMO.zdb); empty when the name is not a valid one.
+QString instanceFile(const QString& folder, const QString& name);
+
+// Creates an instance with the built-in users SYS, SYSTEM, ZULA, ARDA_UTIL, RARIVE and ARDA_SERVIS, all
+// with the given password. Raises zu::Error when the name is invalid, the instance exists or the file
+// cannot be written.
+void createInstance(const QString& folder, const QString& name, const QString& password);
+
+// Passwords are stored as salted hashes of their upper-case form (log-on compares without regard to case).
+QString newSalt();
+QString passwordHash(const QString& salt, const QString& password);
+
+// A connection to an instance file: WAL journal, a busy timeout, synchronous=NORMAL (see README).
+sqlite3* openConnection(const QString& path, bool create = false);
+
+// What all sessions of this process share about one instance file: the current catalog snapshot and the
+// translations made against it.
+class Instance {
+public:
+    static std::shared_ptr<Instance> open(const QString& path, const QString& serviceName);
+
+    const QString& path() const { return m_path; }
+    const QString& serviceName() const { return m_name; }
+
+    std::shared_ptr<const Catalog> catalog();
+    // Loads the catalog again when its version differs from the given one (another process's DDL, or
+    // this process's own).
+    std::shared_ptr<const Catalog> refresh(sqlite3* db, qint64 version);
+
+    std::shared_ptr<const Translation> cachedTranslation(const QString& key);
+    void cacheTranslation(const QString& key, std::shared_ptr<const Translation> t, qint64 catalogVersion);
+
+private:
+    Instance(QString path, QString name) : m_path(std::move(path)), m_name(std::move(name)) {}
+
+    QString m_path;
+    QString m_name;
+    std::mutex m_mutex;
+    std::shared_ptr<const Catalog> m_catalog;
+    QHash<QString, std::shared_ptr<const Translation>> m_translations;
+};
+
+} // namespace zu::db::embedded

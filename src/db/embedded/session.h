@@ -1,0 +1,82 @@
+#pragma once
+
+#include "db/embedded/ast.h"
+#include "db/embedded/instance.h"
+#include "db/embedded/translator.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zu::db::embedded {
+
+class EmbeddedCursor;
+
+// One log-on to an instance: a SQLite connection of its own, so that every session has its own
+// transaction as in Oracle. Not thread-safe; use a session from one thread at a time.
+class EmbeddedSession {
+public:
+    EmbeddedSession(std::shared_ptr<Instance> instance, const QString& user);
+    ~EmbeddedSession();
+    EmbeddedSession(const EmbeddedSession&) = delete;
+    EmbeddedSession& operator=(const EmbeddedSession&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    const QString& user() const { return m_user; }
+    Instance& instance() { return *m_instance; }
+    // ORA-03114 after log-off.
+    void checkOpen() const;
+
+    // The current dictionary (loaded again when another session changed it).
+    std::shared_ptr<const Catalog> catalog();
+    std::shared_ptr<const Translation> translate(const QString& text,
+                                                 const QHash<QString, DataType>& bindTypes);
+
+    bool inTransaction() const;
+    // Starts the session's transaction before its first change (takes the instance's write lock).
+    void beginWrite();
+    void commit();
+    void rollback();
+    void executeDdl(const ast::Statement& statement);
+    // Ends the session: commits (normal log-off) or rolls back, and closes the connection.
+    void logOff(bool commitWork);
+
+    // Prepared statements, kept per SQLite text.
+    sqlite3_stmt* acquire(const QString& sql);
+    void release(sqlite3_stmt* stmt);
+
+    // Cursors still reading from SQLite; they read to the end before the session changes data.
+    void addCursor(EmbeddedCursor* cursor) { m_cursors.insert(cursor); }
+    void removeCursor(EmbeddedCursor* cursor) { m_cursors.remove(cursor); }
+    void drainCursors();
+
+    // The connection's last SQLite error as an Oracle error. dml is I, U or D for constraint texts.
+    [[noreturn]] void raise(char dml = 0, const Translation* t = nullptr);
+
+    // State of the server packages for this session.
+    QString logParamTool;
+    QHash<QString, qint64> currvals;
+
+private:
+    void runDdl(const ast::Statement& statement);
+
+    std::shared_ptr<Instance> m_instance;
+    QString m_user;
+    sqlite3* m_db = nullptr;
+    std::shared_ptr<const Catalog> m_catalog;
+    qint64 m_dataVersion = -1;
+    sqlite3_stmt* m_dataVersionStmt = nullptr;
+    QHash<QString, sqlite3_stmt*> m_statements;
+    QSet<sqlite3_stmt*> m_cached;
+    QSet<sqlite3_stmt*> m_busy;
+    QSet<EmbeddedCursor*> m_cursors;
+};
+
+// Registers the Oracle functions (ora_*) on a connection of this session.
+void registerFunctions(sqlite3* db, EmbeddedSession* session);
+
+} // namespace zu::db::embedded

@@ -1,0 +1,73 @@
+#include "db/session.h"
+
+#include "db/drivers.h"
+#include "db/error.h"
+
+namespace zu::db {
+
+TOracleSession::TOracleSession(QObject* parent) : QObject(parent) {}
+
+TOracleSession::~TOracleSession() {
+    try {
+        LogOff();
+    } catch (...) {
+        // Nobody is left to tell: the connection goes without committing (the driver rolls back).
+        m_connection.reset();
+    }
+}
+
+void TOracleSession::SetConnected(bool on) {
+    if (on && !Connected())
+        LogOn();
+    else if (!on)
+        LogOff();
+}
+
+void TOracleSession::LogOn() {
+    LogOff();
+    driver::LogonParams p;
+    p.user = LogonUsername;
+    p.password = LogonPassword;
+    p.service = LogonDatabase;
+    p.mode = ConnectAs == caSYSDBA ? driver::ConnectMode::SysDba : driver::ConnectMode::Normal;
+    m_connection = driverFor(LogonDatabase.trimmed()).logOn(p);
+    emit loggedOn();
+}
+
+void TOracleSession::LogOff() {
+    if (!m_connection) return;
+    emit aboutToLogOff();
+    m_connection->logOff(); // when the commit fails the session stays connected with its work
+    m_connection.reset();
+    emit loggedOff();
+}
+
+void TOracleSession::Commit() {
+    connection().commit();
+}
+
+void TOracleSession::Rollback() {
+    connection().rollback();
+}
+
+QString TOracleSession::UserName() const {
+    return m_connection ? m_connection->user() : QString();
+}
+
+QStringList TOracleSession::NetServiceNames() {
+    QStringList names;
+    for (driver::Driver* d : drivers())
+        names += d->serviceNames();
+    names.sort(Qt::CaseInsensitive);
+    QStringList unique;
+    for (const QString& n : names)
+        if (unique.isEmpty() || unique.back().compare(n, Qt::CaseInsensitive) != 0) unique << n;
+    return unique;
+}
+
+driver::Connection& TOracleSession::connection() {
+    if (!m_connection) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
+    return *m_connection;
+}
+
+} // namespace zu::db

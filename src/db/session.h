@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/driver.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace zu::db {
+
+enum TConnectAs { caNormal, caSYSDBA };
+
+// The program's connection to one database (the platform's session component). Which driver serves the
+// net service name is decided at log-on; nothing above this layer knows it.
+class TOracleSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TOracleSession(QObject* parent = nullptr);
+    ~TOracleSession() override; // logs off (which commits)
+
+    QString LogonUsername;
+    QString LogonPassword;
+    QString LogonDatabase;
+    TConnectAs ConnectAs = caNormal;
+
+    bool Connected() const { return m_connection != nullptr; }
+    // true logs on (no-op when connected), false logs off.
+    void SetConnected(bool on);
+    // Logs on with the Logon* values, ending any open connection first. Raises EOracleError with the
+    // server's text ("ORA-01017: invalid username/password; logon denied").
+    void LogOn();
+    // Ends the connection; a normal log-off commits. Open data sets are closed first.
+    void LogOff();
+    void Commit();
+    void Rollback();
+    // The user the server knows the session by (SYS for SYSDBA); empty when not connected.
+    QString UserName() const;
+
+    // The net service names of all drivers, sorted, without duplicates.
+    static QStringList NetServiceNames();
+
+    // For data sets and statements: the live connection (ORA-03114 when there is none).
+    driver::Connection& connection();
+
+signals:
+    void aboutToLogOff();
+    void loggedOn();
+    void loggedOff();
+
+private:
+    std::unique_ptr<driver::Connection> m_connection;
+};
+
+} // namespace zu::db

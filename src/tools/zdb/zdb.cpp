@@ -1,0 +1,169 @@
+// zdb: creates embedded instances, runs scripts in them and answers queries, without a window.
+#include "db/embedded/instance.h"
+#include "db/oracle.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+
+using namespace zu::db;
+
+namespace {
+
+constexpr int kOk = 0, kDatabaseError = 1, kUsage = 2;
+
+const char* const kUsageText =
+    "usage:\n"
+    "  zdb create NAME [--password PW] [--script FILE ...] [--dir DIR]\n"
+    "  zdb run NAME USER/PASSWORD FILE... [--dir DIR]\n"
+    "  zdb query NAME USER/PASSWORD \"SELECT ...\" [--dir DIR]\n"
+    "  zdb list [--dir DIR]\n"
+    "The instances folder is DIR, else $ZURODUD_INSTANCES, else [EMBEDDED] INSTANCES in ZURODUD.INI,\n"
+    "else the folder 'instances' beside zdb. The password of create comes from --password, else\n"
+    "$ZDB_PASSWORD, else standard input. SYS logs on as SYSDBA.\n";
+
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage(const QString& problem = {}) {
+    if (!problem.isEmpty()) err() << "zdb: " << problem << "\n";
+    err() << kUsageText;
+    err().flush();
+    return kUsage;
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw zu::Error(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    return QString::fromUtf8(f.readAll());
+}
+
+void logOn(TOracleSession& session, const QString& name, const QString& credentials) {
+    const qsizetype slash = credentials.indexOf(u'/');
+    session.LogonUsername = slash < 0 ? credentials : credentials.left(slash);
+    session.LogonPassword = slash < 0 ? QString() : credentials.mid(slash + 1);
+    session.LogonDatabase = name;
+    session.ConnectAs =
+        session.LogonUsername.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0 ? caSYSDBA : caNormal;
+    session.LogOn();
+}
+
+int runFiles(const QString& name, const QString& credentials, const QStringList& files) {
+    TOracleSession session;
+    logOn(session, name, credentials);
+    for (const QString& file : files)
+        runScript(session, readFile(file), file);
+    session.LogOff();
+    return kOk;
+}
+
+int query(const QString& name, const QString& credentials, const QString& sql) {
+    TOracleSession session;
+    logOn(session, name, credentials);
+    TOracleDataSet ds(&session);
+    ds.SQL = QStringList{sql};
+    ds.Open();
+    if (ds.FieldCount() > 0) {
+        out() << ds.FieldNames().join(u'\t') << "\n";
+        for (; !ds.Eof(); ds.Next()) {
+            QStringList cells;
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                QString cell = ds.Fields(i).AsString();
+                cell.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+                cells << cell;
+            }
+            out() << cells.join(u'\t') << "\n";
+        }
+    }
+    ds.Close();
+    session.LogOff();
+    return kOk;
+}
+
+QString readPasswordFromInput() {
+    err() << "Password for the built-in users: ";
+    err().flush();
+    std::string line;
+    if (!std::getline(std::cin, line)) return {};
+    return QString::fromStdString(line).trimmed();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // Output is for scripts: the same decimal point wherever zdb runs.
+    formatSettings().decimalSeparator = u'.';
+    QStringList args = app.arguments().mid(1);
+    QString password = qEnvironmentVariable("ZDB_PASSWORD");
+    bool passwordGiven = false;
+    QStringList scripts;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) return {};
+            return args[++i];
+        };
+        if (a == u"--dir") {
+            const QString dir = value();
+            if (dir.isEmpty()) return usage(QStringLiteral("--dir needs a folder"));
+            qputenv("ZURODUD_INSTANCES", dir.toLocal8Bit());
+        } else if (a == u"--password") {
+            password = value();
+            passwordGiven = true;
+        } else if (a == u"--script") {
+            const QString file = value();
+            if (file.isEmpty()) return usage(QStringLiteral("--script needs a file"));
+            scripts << file;
+        } else if (a == u"-h" || a == u"--help") {
+            out() << kUsageText;
+            return kOk;
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.isEmpty()) return usage();
+    const QString command = positional.takeFirst();
+    try {
+        if (command == u"list") {
+            if (!positional.isEmpty()) return usage();
+            for (const QString& n : TOracleSession::NetServiceNames())
+                out() << n << "\n";
+            return kOk;
+        }
+        if (command == u"create") {
+            if (positional.size() != 1) return usage();
+            if (!passwordGiven && password.isEmpty()) password = readPasswordFromInput();
+            if (password.isEmpty()) return usage(QStringLiteral("a password is needed"));
+            const QString name = positional[0].toUpper();
+            embedded::createInstance(embedded::instancesFolder(), name, password);
+            if (!scripts.isEmpty()) runFiles(name, QStringLiteral("SYS/") + password, scripts);
+            return kOk;
+        }
+        if (command == u"run") {
+            if (positional.size() < 3) return usage();
+            return runFiles(positional[0], positional[1], positional.mid(2));
+        }
+        if (command == u"query") {
+            if (positional.size() != 3) return usage();
+            return query(positional[0], positional[1], positional[2]);
+        }
+    } catch (const zu::Error& e) {
+        out().flush();
+        err() << e.message() << "\n";
+        err().flush();
+        return kDatabaseError;
+    }
+    return usage(QStringLiteral("unknown command %1").arg(command));
+}

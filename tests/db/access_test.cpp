@@ -1,0 +1,401 @@
+// The access layer against real embedded instances: log-on, data sets, statements, variables, PL/SQL
+// blocks, CLOB locators, transactions, the statement display and the grid model.
+#include "db/dbtest.h"
+#include "support/scripteddialogs.h"
+
+using namespace zu::db;
+using zu::test::errorOf;
+using zu::test::execute;
+using zu::test::queryRows;
+using zu::test::TestInstance;
+
+namespace {
+
+QString logOnError(const TestInstance& db, const QString& user, const QString& password,
+                   const QString& service, TConnectAs as = caNormal) {
+    TOracleSession s;
+    s.LogonUsername = user;
+    s.LogonPassword = password;
+    s.LogonDatabase = service;
+    s.ConnectAs = as;
+    Q_UNUSED(db);
+    try {
+        s.SetConnected(true);
+    } catch (const EOracleError& e) {
+        EXPECT_FALSE(s.Connected());
+        return e.message();
+    }
+    EXPECT_TRUE(s.Connected());
+    return {};
+}
+
+TEST(Session, LogOnLogOffAndTheServersErrors) {
+    TestInstance db;
+    struct Case {
+        QString user, password, service;
+        TConnectAs as;
+        QString error;
+    };
+    const Case cases[] = {
+        {"zula", "test", db.name(), caNormal, {}},
+        {"ZULA", "TEST", db.name().toLower(), caNormal, {}}, // passwords and names without regard to case
+        {"zula", "wrong", db.name(), caNormal, "ORA-01017: invalid username/password; logon denied"},
+        {"nobody", "test", db.name(), caNormal, "ORA-01017: invalid username/password; logon denied"},
+        {"zula", "", db.name(), caNormal, "ORA-01005: null password given; logon denied"},
+        {"zula", "test", "NO_SUCH_DB", caNormal,
+         "ORA-12154: TNS:could not resolve the connect identifier specified"},
+        {"sys", "test", db.name(), caNormal, "ORA-28009: connection as SYS should be as SYSDBA or SYSOPER"},
+        {"sys", "test", db.name(), caSYSDBA, {}},
+        {"system", "test", db.name(), caSYSDBA, "ORA-01031: insufficient privileges"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logOnError(db, c.user, c.password, c.service, c.as), c.error)
+            << c.user.toStdString() << "/" << c.password.toStdString();
+
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("sys");
+    s.LogonPassword = QStringLiteral("test");
+    s.LogonDatabase = db.name();
+    s.ConnectAs = caSYSDBA;
+    s.LogOn();
+    EXPECT_EQ(s.UserName(), QStringLiteral("SYS"));
+    EXPECT_EQ(queryRows(s, QStringLiteral("select user from dual")), QStringList{"SYS"});
+    // A failed log-on leaves the session without a connection, whatever it had before.
+    s.LogonPassword = QStringLiteral("bad");
+    EXPECT_THROW(s.LogOn(), EOracleError);
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(errorOf(s, QStringLiteral("select 1 from dual")),
+              QStringLiteral("ORA-03114: not connected to ORACLE"));
+    EXPECT_TRUE(TOracleSession::NetServiceNames().contains(db.name()));
+}
+
+class Access : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        formatSettings().decimalSeparator = u'.';
+        instance = new TestInstance(
+            {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
+             QStringLiteral("resources/demo.sql"), QStringLiteral("tests/fixtures/db/access.sql")});
+    }
+    static void TearDownTestSuite() {
+        delete instance;
+        instance = nullptr;
+    }
+    void SetUp() override { zula = instance->logOn(); }
+    static TestInstance* instance;
+    std::unique_ptr<TOracleSession> zula;
+};
+
+TestInstance* Access::instance = nullptr;
+
+TEST_F(Access, DataSetWalksRowsAndReadsFieldsByName) {
+    TOracleDataSet ds(zula.get());
+    ds.SQL << QStringLiteral("select code_1, naziv, sifra2, cena, datumipl") << QStringLiteral("from zula.t1")
+           << QStringLiteral("where code_1 like :kod") << QStringLiteral("order by code_1");
+    ds.DeclareVariable(QStringLiteral("KOD"), otString);
+    ds.SetVariable(QStringLiteral("kod"), QStringLiteral("X%"));
+    ds.Open();
+    EXPECT_EQ(ds.FieldNames(), (QStringList{"CODE_1", "NAZIV", "SIFRA2", "CENA", "DATUMIPL"}));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("sifra2")).DataType(), ftInteger);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CENA")).DataType(), ftFloat);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DATUMIPL")).DataType(), ftDateTime);
+    QStringList seen;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        seen << ds.FieldByName(QStringLiteral("CODE_1")).AsString() + u'=' +
+                    ds.FieldByName(QStringLiteral("CENA")).AsString();
+    EXPECT_EQ(seen, (QStringList{"X1=12.5", "X2=100", "X3=0.5"}));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODE_1"), QStringLiteral("X2")));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SIFRA2")).AsInteger(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DATUMIPL")).AsDateTime().date(), QDate(2024, 3, 15));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("NAZIV"), QStringLiteral("šum"), loPartialKey | loCaseInsensitive));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE_1")).AsString(), QStringLiteral("X3"));
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("SIFRA2")).IsNull());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SIFRA2")).AsInteger(), 0);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("NOPE")), zu::Error);
+    // One line replaced, the data set opened again.
+    ds.Close();
+    ds.SQL[3] = QStringLiteral("order by code_1 desc");
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE_1")).AsString(), QStringLiteral("X3"));
+}
+
+TEST_F(Access, RowsAreFetchedAsNeededWithoutQueryAllRecords) {
+    TOracleDataSet ds(zula.get());
+    ds.QueryAllRecords = false;
+    ds.FetchSize = 10;
+    ds.SQL = QStringList{QStringLiteral("select n from zula.numbers order by n")};
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_FALSE(ds.AllFetched());
+    int count = 0;
+    for (; !ds.Eof(); ds.Next())
+        ++count;
+    EXPECT_EQ(count, 25);
+    EXPECT_TRUE(ds.AllFetched());
+    // Changes and a commit while the cursor is open neither cut it short nor show up in it: it keeps the
+    // rows of the moment it was opened.
+    ds.Close();
+    ds.Open();
+    execute(*zula, QStringLiteral("delete from zula.numbers where n > 20"));
+    execute(*zula, QStringLiteral("insert into zula.numbers values (26)"));
+    zula->Commit();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 25);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 25);
+    execute(*zula, QStringLiteral("delete from zula.numbers where n = 26"));
+    execute(*zula, QStringLiteral("insert into zula.numbers select n + 20 from zula.numbers where n <= 5"));
+    zula->Commit();
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select count(*), sum(n) from zula.numbers")),
+              QStringList{"25|325"});
+}
+
+TEST_F(Access, StatementsBindByNameAndEmptyTextBindsNull) {
+    TOracleQuery q(zula.get());
+    q.SQL << QStringLiteral("insert into zula.t1 (code_1, naziv, sifra2, cena, datumipl)")
+          << QStringLiteral("values (:code_1, :NAZIV, :sifra2, :cena, :datumipl)");
+    q.DeclareVariable(QStringLiteral("CODE_1"), otString);
+    q.DeclareVariable(QStringLiteral("naziv"), otString);
+    q.DeclareVariable(QStringLiteral("sifra2"), otInteger);
+    q.DeclareVariable(QStringLiteral("cena"), otFloat);
+    q.DeclareVariable(QStringLiteral("datumipl"), otDate);
+    q.DeclareVariable(QStringLiteral("unused"), otString); // declared but not in the text: fine
+    q.SetVariable(QStringLiteral("code_1"), QStringLiteral("B1"));
+    q.SetVariable(QStringLiteral("naziv"), QString());
+    q.SetVariable(QStringLiteral("sifra2"), QStringLiteral("7"));
+    q.SetVariable(QStringLiteral("cena"), 19.999);
+    q.SetVariable(QStringLiteral("datumipl"), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    q.Execute();
+    EXPECT_EQ(q.RowsProcessed(), 1);
+    EXPECT_EQ(
+        queryRows(*zula,
+                  QStringLiteral(
+                      "select nvl(naziv,'NULL'), sifra2, cena, datumipl from zula.t1 where code_1='B1'")),
+        QStringList{"NULL|7|20|06.05.2024 7:08:09"});
+    // An update that matches nothing is no error.
+    TOracleQuery u(zula.get());
+    u.SQL = QStringList{QStringLiteral("update zula.t1 set naziv = :n where code_1 = :c")};
+    u.DeclareVariable(QStringLiteral("n"), otString);
+    u.DeclareVariable(QStringLiteral("c"), otString);
+    u.SetVariable(QStringLiteral("c"), QStringLiteral("none"));
+    u.Execute();
+    EXPECT_EQ(u.RowsProcessed(), 0);
+    // A variable the text uses but nobody declared.
+    TOracleQuery bad(zula.get());
+    bad.SQL = QStringList{QStringLiteral("delete from zula.t1 where code_1 = :missing")};
+    try {
+        bad.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-01008: not all variables bound"));
+    }
+    EXPECT_THROW(q.SetVariable(QStringLiteral("nope"), 1), zu::Error);
+    zula->Rollback();
+    EXPECT_TRUE(queryRows(*zula, QStringLiteral("select 1 from zula.t1 where code_1='B1'")).isEmpty());
+}
+
+TEST_F(Access, ConstraintsAndColumnLimitsGiveOraclesErrors) {
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"insert into zula.t1 (code_1) values ('X1')", "ORA-00001: unique constraint (ZULA.PK_T1) violated"},
+        {"insert into zula.t1 (naziv) values ('x')",
+         "ORA-01400: cannot insert NULL into (\"ZULA\".\"T1\".\"CODE_1\")"},
+        {"update zula.t1 set code_1 = null where code_1 = 'X1'",
+         "ORA-01407: cannot update (\"ZULA\".\"T1\".\"CODE_1\") to NULL"},
+        {"insert into zula.t1 (code_1) values ('ABCDEFGHIJKL')",
+         "ORA-12899: value too large for column \"ZULA\".\"T1\".\"CODE_1\" (actual: 12, maximum: 10)"},
+        {"insert into zula.t1 (code_1, sifra2) values ('Q', 1234567)",
+         "ORA-01438: value larger than specified precision allowed for this column"},
+        {"insert into zula.t1 (code_1, sifra2) values ('Q', 'abc')", "ORA-01722: invalid number"},
+        {"insert into zula.t1 (code_1, naziv) values ('Q')", "ORA-00947: not enough values"},
+        {"insert into zula.t1 (code_1) values ('Q', 'R')", "ORA-00913: too many values"},
+        {"insert into zula.t1 (code_1) values (code_1)", "ORA-00984: column not allowed here"},
+    };
+    for (const Case& c : cases) {
+        try {
+            execute(*zula, QString::fromUtf8(c.sql));
+            ADD_FAILURE() << c.sql << ": no error";
+        } catch (const EOracleError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error)) << c.sql;
+        }
+    }
+    // A failed statement undoes only itself.
+    execute(*zula, QStringLiteral("insert into zula.t2 (sifra2, code_2) values (50, 'K')"));
+    EXPECT_THROW(execute(*zula, QStringLiteral("insert into zula.t2 (sifra2, code_2) values (50, 'L')")),
+                 EOracleError);
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select code_2 from zula.t2 where sifra2 = 50")),
+              QStringList{"K"});
+    zula->Rollback();
+}
+
+TEST_F(Access, AnonymousBlocksDispatchToServerRoutines) {
+    // A block opened as a data set runs; its out variable is read afterwards.
+    TOracleDataSet seq(zula.get());
+    seq.SQL = QStringList{QStringLiteral("BEGIN:NASLEDNJI:=   ZULA.GETSEQUENCE('KA_SEQ');END;")};
+    seq.DeclareVariable(QStringLiteral("naslednji"), otInteger);
+    seq.Open();
+    const qint64 first = seq.GetVariable(QStringLiteral("NASLEDNJI")).AsInteger();
+    seq.Close();
+    EXPECT_EQ(first, 101); // above the highest key already in the table
+    seq.SQL = QStringList{QStringLiteral("begin :naslednji:=zula.getSequence('KA_SEQ'); end; ")};
+    seq.Open();
+    EXPECT_EQ(seq.GetVariable(QStringLiteral("naslednji")).AsInteger(), 102);
+    seq.Close();
+
+    // getSequence inside an INSERT: a fresh number for every row.
+    execute(*zula,
+            QStringLiteral("insert into zula.ka_seq (id, code) values (zula.getSequence('KA_SEQ'), 'a')"));
+    execute(*zula,
+            QStringLiteral("insert into zula.ka_seq (code, id) values ('b', zula.getSequence('KA_SEQ'))"));
+    zula->Commit();
+    EXPECT_EQ(queryRows(*zula, QStringLiteral(
+                                   "select id, code from zula.ka_seq where code in ('a','b') order by id")),
+              (QStringList{"103|a", "104|b"}));
+
+    // Several calls in one block, a procedure, TRUE/FALSE literals are accepted by the parser.
+    TOracleQuery q(zula.get());
+    q.SQL << QStringLiteral("begin ") << QStringLiteral(" zula.pckLogParam.initParam('TAV'); ")
+          << QStringLiteral(" :u := zula.pckLogParam.getUser; :n := 2 * 21; ") << QStringLiteral("end; ");
+    q.DeclareVariable(QStringLiteral("u"), otString);
+    q.DeclareVariable(QStringLiteral("n"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("u")).AsString(), QStringLiteral("ZULA"));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("n")).AsInteger(), 42);
+
+    // A routine that does not exist: PL/SQL's message with the position.
+    q.SQL = QStringList{QStringLiteral("begin"), QStringLiteral("  :result:=arda_util.nosuch(:samowait);"),
+                        QStringLiteral("end;")};
+    q.DeleteVariables();
+    q.DeclareVariable(QStringLiteral("result"), otString);
+    q.DeclareVariable(QStringLiteral("samowait"), otString);
+    try {
+        q.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("ORA-06550: line 2, column 12:\nPLS-00201: identifier 'ARDA_UTIL.NOSUCH' must be "
+                           "declared\nORA-06550: line 2, column 12:\nPL/SQL: Statement ignored"));
+    }
+}
+
+TEST_F(Access, GetSequenceFollowsTheSchemaItIsCalledIn) {
+    // Another installation's schema with its own copy of the function and table.
+    instance->run(QStringLiteral("CREATE USER USR7 IDENTIFIED BY test;\n"
+                                 "CREATE TABLE USR7.KA_SEQ (ID NUMBER(10) PRIMARY KEY, CODE VARCHAR2(10));\n"
+                                 "INSERT INTO USR7.KA_SEQ VALUES (500, 'x');\n"
+                                 "COMMIT;\n"
+                                 "CREATE OR REPLACE FUNCTION USR7.GETSEQUENCE (P_TABLE IN VARCHAR2) RETURN "
+                                 "NUMBER IS BEGIN RETURN NULL; END;\n/\n"));
+    TOracleQuery q(zula.get());
+    q.SQL = QStringList{QStringLiteral("begin :n := USR7.getSequence('KA_SEQ'); end;")};
+    q.DeclareVariable(QStringLiteral("n"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("n")).AsInteger(), 501);
+}
+
+TEST_F(Access, ClobWrittenThroughReturningIntoAndReadBack) {
+    TOracleQuery q(zula.get());
+    q.SQL << QStringLiteral("insert into zula.docs (id, xml__003) values (:id, empty_clob())")
+          << QStringLiteral("returning XML__003 into :XML__003");
+    q.DeclareVariable(QStringLiteral("id"), otInteger);
+    q.DeclareVariable(QStringLiteral("XML__003"), otCLOB);
+    TLOBLocator lob(zula.get(), otCLOB);
+    q.SetComplexVariable(QStringLiteral("XML__003"), &lob);
+    q.SetVariable(QStringLiteral("id"), 1);
+    q.Execute();
+    ASSERT_FALSE(lob.IsNull());
+    const QString xml =
+        QStringLiteral("<analiza koda=\"POR\">") + QString(5000, u'ž') + QStringLiteral("</analiza>");
+    lob.SetAsString(xml);
+    zula->Commit();
+    auto other = instance->logOn();
+    TOracleDataSet ds(other.get());
+    ds.SQL = QStringList{QStringLiteral("select xml__003 from zula.docs where id = 1")};
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0).DataType(), ftMemo);
+    EXPECT_EQ(ds.Fields(0).AsString(), xml);
+    // An update with empty_clob() and a new text.
+    q.SQL = QStringList{QStringLiteral(
+        "update zula.docs set xml__003 = empty_clob() where id = :id returning xml__003 into :XML__003")};
+    q.Execute();
+    lob.SetAsString(QStringLiteral("<b/>"));
+    EXPECT_EQ(lob.AsString(), QStringLiteral("<b/>"));
+    zula->Commit();
+}
+
+TEST_F(Access, TransactionsCommitRollBackAndDdlCommits) {
+    auto other = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    const QString count = QStringLiteral("select count(*) from zula.t2 where sifra2 >= 90");
+    execute(*zula, QStringLiteral("insert into zula.t2 values (90, 'R')"));
+    EXPECT_EQ(queryRows(*other, count), QStringList{"0"}); // not committed: invisible to others
+    EXPECT_EQ(queryRows(*zula, count), QStringList{"1"});
+    zula->Rollback();
+    EXPECT_EQ(queryRows(*zula, count), QStringList{"0"});
+    execute(*zula, QStringLiteral("insert into zula.t2 values (91, 'C')"));
+    execute(*zula, QStringLiteral("create table zula.ddl_commits (a number)")); // DDL commits the insert
+    zula->Rollback();
+    EXPECT_EQ(queryRows(*other, count), QStringList{"1"});
+    execute(*zula, QStringLiteral("insert into zula.t2 values (92, 'L')"));
+    zula->LogOff(); // a normal log-off commits
+    EXPECT_EQ(queryRows(*other, count), QStringList{"2"});
+    execute(*other, QStringLiteral("delete from zula.t2 where sifra2 >= 90"));
+    execute(*other, QStringLiteral("drop table zula.ddl_commits"));
+}
+
+TEST_F(Access, StatementDisplayShowsTextAndValuesButNoPassword) {
+    QList<StatementDisplay> shown;
+    const StatementDisplayHook previous =
+        setStatementDisplayHook([&](const StatementDisplay& d) { shown << d; });
+    TOracleQuery q(zula.get());
+    q.Debug = true;
+    q.SQL =
+        QStringList{QStringLiteral("select count(*) from zula.t1 where code_1 = :kod and naziv = :USERPSWD")};
+    q.DeclareVariable(QStringLiteral("kod"), otString);
+    q.DeclareVariable(QStringLiteral("USERPSWD"), otString);
+    q.SetVariable(QStringLiteral("kod"), QStringLiteral("X1"));
+    q.SetVariable(QStringLiteral("USERPSWD"), QStringLiteral("secret"));
+    q.Execute();
+    TOracleQuery ddl(instance->logOn(QStringLiteral("SYS")).release());
+    ddl.Debug = true;
+    ddl.SQL = QStringList{QStringLiteral("ALTER USER RARIVE IDENTIFIED BY \"S3cret\"")};
+    ddl.Execute();
+    delete ddl.Session();
+    setStatementDisplayHook(previous);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].variables,
+              (QList<QPair<QString, QString>>{{"kod", "'X1'"}, {"USERPSWD", "********"}}));
+    EXPECT_EQ(shown[1].sql, QStringLiteral("ALTER USER RARIVE IDENTIFIED BY ********"));
+    EXPECT_FALSE(statementDisplayText(shown[0]).contains(QLatin1String("secret")));
+    // The default display goes through the dialog seam.
+    zu::test::ScopedDialogs dialogs;
+    q.Execute();
+    EXPECT_TRUE(dialogs->saw(QStringLiteral(":kod = 'X1'")));
+    EXPECT_FALSE(dialogs->saw(QStringLiteral("secret")));
+}
+
+TEST_F(Access, ModelShowsFieldsAndFetchesAsTheViewScrolls) {
+    TOracleDataSet ds(zula.get());
+    ds.QueryAllRecords = false;
+    ds.FetchSize = 10;
+    ds.SQL = QStringList{
+        QStringLiteral("select n, to_date('01.01.2024','DD.MM.YYYY') + n d from zula.numbers order by n")};
+    TOracleDataSetModel model(&ds);
+    EXPECT_EQ(model.rowCount(), 0);
+    ds.Open();
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("D"));
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("03.01.2024"));
+    EXPECT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 25);
+    EXPECT_FALSE(model.canFetchMore({}));
+    ds.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace

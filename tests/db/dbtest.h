@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/oracle.h"
+#include "support/testinstance.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace zu::test {
+
+// The rows of a query, each as its values' texts joined by "|" (NULL as empty), the header first.
+inline QStringList queryRows(db::TOracleSession& s, const QString& sql, bool header = false) {
+    db::TOracleDataSet ds(&s);
+    ds.SQL = QStringList{sql};
+    ds.Open();
+    QStringList out;
+    if (header) out << ds.FieldNames().join(u'|');
+    for (; !ds.Eof(); ds.Next()) {
+        QStringList cells;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            cells << ds.Fields(i).AsString();
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+inline void execute(db::TOracleSession& s, const QString& sql) {
+    db::TOracleQuery q(&s);
+    q.SQL = QStringList{sql};
+    q.Execute();
+}
+
+// The ORA code and text a statement fails with; empty when it does not fail.
+inline QString errorOf(db::TOracleSession& s, const QString& sql) {
+    try {
+        db::TOracleDataSet ds(&s);
+        ds.SQL = QStringList{sql};
+        ds.Open();
+    } catch (const db::EOracleError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace zu::test

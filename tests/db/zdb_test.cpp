@@ -1,0 +1,65 @@
+// zdb as a person or a script uses it: a separate process on an instances folder.
+#include "db/dbtest.h"
+#include "support/testfiles.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int code;
+    QString out;
+    QString err;
+};
+
+Outcome zdb(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(zu::test::binaryPath(QStringLiteral("zdb")), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(Zdb, CreatesAnInstanceFromScriptsAndAnswersQueries) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("t.sql"));
+    zu::test::writeFileBytes(script,
+                             "CREATE TABLE ZULA.K (ID NUMBER(5), NAME VARCHAR2(20), D DATE);\n"
+                             "INSERT INTO ZULA.K VALUES (1, 'ena', TO_DATE('02.01.2024','DD.MM.YYYY'));\n"
+                             "INSERT INTO ZULA.K VALUES (2, NULL, NULL);\n"
+                             "BEGIN\n  NULL;\nEND;\n/\n");
+    Outcome r =
+        zdb({QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--password"),
+             QStringLiteral("pw"), QStringLiteral("--script"), script, QStringLiteral("--dir"), dir.path()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = zdb({QStringLiteral("list"), QStringLiteral("--dir"), dir.path()});
+    EXPECT_EQ(r.out, QStringLiteral("DEMO\n"));
+    r = zdb({QStringLiteral("query"), QStringLiteral("DEMO"), QStringLiteral("zula/pw"),
+             QStringLiteral("select id, name, d, id/4 q from zula.k order by id"), QStringLiteral("--dir"),
+             dir.path()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("ID\tNAME\tD\tQ\n1\tena\t02.01.2024\t0.25\n2\t\t\t0.5\n"));
+    r = zdb({QStringLiteral("query"), QStringLiteral("DEMO"), QStringLiteral("zula/pw"),
+             QStringLiteral("select * from nothing"), QStringLiteral("--dir"), dir.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("ORA-00942: table or view does not exist\n"));
+    // The password from the environment, a script run as a user, the existing name refused.
+    const QString run = dir.filePath(QStringLiteral("u.sql"));
+    zu::test::writeFileBytes(run, "update zula.k set name = 'dva' where id = 2;\n");
+    r = zdb({QStringLiteral("run"), QStringLiteral("demo"), QStringLiteral("ZULA/PW"), run,
+             QStringLiteral("--dir"), dir.path()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = zdb({QStringLiteral("query"), QStringLiteral("demo"), QStringLiteral("sys/pw"),
+             QStringLiteral("select name from zula.k where id = 2"), QStringLiteral("--dir"), dir.path()});
+    EXPECT_EQ(r.out, QStringLiteral("NAME\ndva\n"));
+    r = zdb({QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--dir"), dir.path()}, "pw\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("already exists"))) << r.err.toStdString();
+    r = zdb({QStringLiteral("bogus")});
+    EXPECT_EQ(r.code, 2);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "shared/kript.h"
 #include "shared/logon.h"
 #include "shared/logonopeners.h"
+#include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"
 #include "support/testinstance.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "kestor/shell/kestorchild.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zu::kestor {
+
+// "About": the program's title, its maker and a picture.
+class TfmAbout : public TKestorChild {
+    Q_OBJECT
+public:
+    explicit TfmAbout(TfmMonitor& monitor, QWidget* parent = nullptr);
+
+    QLabel* laTitle;
+    QLabel* laMaker;
+    QLabel* imPicture;
+    QPushButton* btZapri;
+
+    // The picture: a database drum and a monitor's trace, drawn for this window.
+    static QPixmap picture();
+};
+
+} // namespace zu::kestor

@@ -1,0 +1,262 @@
+#include "kestor/shell/fmmonitor.h"
+
+#include "kestor/shell/fmabout.h"
+#include "kestor/shell/fmactive.h"
+#include "kestor/shell/fmgesla.h"
+#include "kestor/shell/menus.h"
+#include "kestor/shell/rules.h"
+#include "shared/connecton.h"
+#include "shared/dialogs.h"
+#include "shared/fileinfo.h"
+#include "shared/inifile.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace zu::kestor {
+
+TfmMonitor::TfmMonitor(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), quVersion(&osOracle) {
+    setObjectName(QStringLiteral("fmMonitor"));
+    setWindowTitle(kMonitorCaption);
+    osOracle.setObjectName(QStringLiteral("osOracle"));
+    osOracle.ConnectAs = db::caSYSDBA;
+    quVersion.setObjectName(QStringLiteral("quVersion"));
+    quVersion.SQL = {QStringLiteral("select value from v$parameter where name='compatible'")};
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfmMonitor::childActivated);
+    buildMenus();
+
+    guarded([&] { m_startProblems = readSettings(settingsFile()); });
+    const TIFileInfo info(QCoreApplication::applicationFilePath());
+    currFormCaption = formCaption(windowTitle(), info.aiFileVersion(), info.aiFileDateString());
+    debugFlag = lBackupCancel = lBackupForce = false;
+    lBackupForce = backupForced(arguments);
+
+    m_geslaAtStart = new TfmGesla(currServer, this);
+    openButtons();
+    resize(1024, 720);
+}
+
+TfmMonitor::~TfmMonitor() {
+    // The children's data sets run on osOracle: they go first.
+    delete mdiArea;
+    for (TfmGesla* window : findChildren<TfmGesla*>(Qt::FindDirectChildrenOnly))
+        delete window;
+}
+
+void TfmMonitor::buildMenus() {
+    m_actions = {
+        {QStringLiteral("mnPrijava"), [this] { mnPrijavaClick(); }},
+        {QStringLiteral("mnOdjava"), [this] { mnOdjavaClick(); }},
+        {QStringLiteral("mnNastavitve"), [this] { mnNastavitveClick(); }},
+        {QStringLiteral("mnSQLDebug"),
+         [this] { mnSQLDebugClick(menuItem(QStringLiteral("mnSQLDebug"))->isChecked()); }},
+        {QStringLiteral("mnBloki"), [] {}},
+        {QStringLiteral("mnGesla"), [this] { mnGeslaClick(); }},
+        {QStringLiteral("mnOProgramu"), [this] { mnOProgramuClick(); }},
+        {QStringLiteral("mnIzhod"), [this] { close(); }},
+    };
+
+    setMenuBar(new QMenuBar(this));
+    menuBar()->setObjectName(QStringLiteral("mmGlavni"));
+    std::map<QString, QMenu*> menus;
+    for (const TMenuItemDef& def : monitorMenuItems()) {
+        QMenu* parent = def.parent.isEmpty() ? nullptr : menus.at(def.parent);
+        QAction* action;
+        if (def.subMenu) {
+            auto* menu = new QMenu(def.text, this);
+            menu->setObjectName(def.name);
+            menu->setToolTipsVisible(true);
+            parent ? parent->addMenu(menu) : menuBar()->addMenu(menu);
+            menus[def.name] = menu;
+            action = menu->menuAction();
+        } else {
+            action = new QAction(def.text, this);
+            action->setObjectName(def.name);
+            action->setCheckable(def.checkable);
+            parent ? parent->addAction(action) : menuBar()->addAction(action);
+            const auto handler = m_actions.find(def.name);
+            if (handler != m_actions.end())
+                connect(action, &QAction::triggered, this, [this, run = handler->second] { guarded(run); });
+            else
+                action->setToolTip(kNotYetAvailable);
+        }
+        action->setVisible(!def.hidden);
+        m_items[def.name] = action;
+    }
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    const std::map<QString, QStyle::StandardPixmap> icons = {
+        {QStringLiteral("tbConnect"), QStyle::SP_DialogApplyButton},
+        {QStringLiteral("tbSistem"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("tbUserRoles"), QStyle::SP_DirHomeIcon},
+        {QStringLiteral("tbRightsUserRole"), QStyle::SP_FileDialogInfoView},
+        {QStringLiteral("tbStorage"), QStyle::SP_DriveHDIcon},
+        {QStringLiteral("tbExit"), QStyle::SP_DialogCloseButton},
+    };
+    for (const TToolButtonDef& def : monitorToolButtons()) {
+        if (!m_buttons.empty()) ToolBar1->addSeparator();
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(def.name);
+        button->setToolTip(def.hint);
+        button->setIcon(style()->standardIcon(icons.at(def.name)));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this,
+                [this, item = def.menuItem] { m_items.at(item)->trigger(); });
+        ToolBar1->addWidget(button);
+        m_buttons[def.name] = button;
+    }
+}
+
+QAction* TfmMonitor::menuItem(const QString& name) const {
+    const auto found = m_items.find(name);
+    return found == m_items.end() ? nullptr : found->second;
+}
+
+QToolButton* TfmMonitor::toolButton(const QString& name) const {
+    const auto found = m_buttons.find(name);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void TfmMonitor::openButtons() {
+    const bool connected = osOracle.Connected();
+    for (const TMenuItemDef& def : monitorMenuItems())
+        m_items.at(def.name)->setEnabled((def.subMenu || isAvailable(def.name)) &&
+                                         (!def.needsConnection || connected));
+    for (const TToolButtonDef& def : monitorToolButtons())
+        m_buttons.at(def.name)->setEnabled(isAvailable(def.menuItem) && (!def.needsConnection || connected));
+}
+
+void TfmMonitor::readOracleVersion() {
+    oracleVersionDod = kestor::readOracleVersion(quVersion);
+}
+
+void TfmMonitor::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && prvicNaFormi) {
+        prvicNaFormi = false;
+        // After the activation has been handled: the log-on dialog is modal.
+        QTimer::singleShot(0, this, &TfmMonitor::FormActivate);
+    }
+}
+
+void TfmMonitor::FormActivate() {
+    for (const QString& problem : std::as_const(m_startProblems))
+        showMessage(problem);
+    m_startProblems.clear();
+    showConnectDialog();
+    if (!osOracle.Connected()) {
+        close();
+        emit started();
+        return;
+    }
+    setConnectedCaption();
+    readOracleVersion();
+    if (lBackupForce) mnShranjevanjeClick();
+    offerGesla();
+    emit started();
+}
+
+void TfmMonitor::showConnectDialog() {
+    TfmConnectOn dialog(*this, this);
+    dialog.autoConnect = false;
+    dialog.exec();
+}
+
+void TfmMonitor::setConnectedCaption() {
+    setWindowTitle(connectedCaption(currFormCaption, currUser, currServer));
+}
+
+void TfmMonitor::offerGesla() {
+    if (geslaVisible(currUser)) m_items.at(QStringLiteral("mnGesla"))->setVisible(true);
+}
+
+void TfmMonitor::mnPrijavaClick() {
+    currPassword.clear();
+    showConnectDialog();
+    setConnectedCaption();
+    openButtons();
+    if (osOracle.Connected())
+        readOracleVersion();
+    else
+        oracleVersionDod = QStringLiteral("0");
+    offerGesla();
+}
+
+void TfmMonitor::mnOdjavaClick() {
+    guarded([&] { osOracle.LogOff(); });
+    openButtons();
+}
+
+void TfmMonitor::mnSQLDebugClick(bool on) {
+    debugFlag = on;
+}
+
+TfmActive* TfmMonitor::mnNastavitveClick() {
+    auto* window = new TfmActive(*this);
+    addChild(window);
+    return window;
+}
+
+TfmGesla* TfmMonitor::mnGeslaClick() {
+    auto* window = new TfmGesla(currServer, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}
+
+TfmAbout* TfmMonitor::mnOProgramuClick() {
+    auto* window = new TfmAbout(*this);
+    QMdiSubWindow* frame = addChild(window);
+    frame->move((mdiArea->width() - frame->width()) / 2, (mdiArea->height() - frame->height()) / 2);
+    return window;
+}
+
+// Reached only by the call parameter "-B": the backup window, then the program ends.
+void TfmMonitor::mnShranjevanjeClick() {
+    const auto backup = m_actions.find(QStringLiteral("mnShranjevanje"));
+    if (backup != m_actions.end()) backup->second();
+    if (lBackupForce) {
+        close();
+        return;
+    }
+    guarded([&] { osOracle.SetConnected(true); });
+}
+
+QMdiSubWindow* TfmMonitor::addChild(TKestorChild* child) {
+    QMdiSubWindow* frame = mdiArea->addSubWindow(child);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    mdiArea->setActiveSubWindow(frame);
+    return frame;
+}
+
+void TfmMonitor::childActivated(QMdiSubWindow* window) {
+    // A message box taking the focus and giving it back is not a new activation.
+    if (!window || window == m_lastActive) return;
+    m_lastActive = window;
+    if (auto* child = qobject_cast<TKestorChild*>(window->widget()))
+        guarded([child] { child->FormActivate(); });
+}
+
+void TfmMonitor::closeEvent(QCloseEvent* event) {
+    mdiArea->closeAllSubWindows();
+    for (TfmGesla* window : findChildren<TfmGesla*>(Qt::FindDirectChildrenOnly))
+        if (window->isVisible()) window->close();
+    event->accept();
+}
+
+} // namespace zu::kestor

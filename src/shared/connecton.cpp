@@ -91,6 +91,9 @@ void TfmConnectOn::changeEvent(QEvent* event) {
 }
 
 void TfmConnectOn::FormActivate() {
+    // Drawing the dialog below may deliver another activation.
+    if (m_activating) return;
+    m_activating = true;
     const TLogOn::Shown shown = m_logOn.activate();
     edUser->setText(shown.user);
     edPassword->setText(shown.password);
@@ -98,6 +101,7 @@ void TfmConnectOn::FormActivate() {
     cbDatabases->addItems(shown.databases);
     cbDatabases->setCurrentIndex(shown.selected);
     QCoreApplication::processEvents();
+    m_activating = false;
 
     // Once per showing: an automatic log-on that failed is not tried again when its message closes.
     if (m_autoTried || !m_logOn.wantsAutoLogOn(edPassword->text(), autoConnect)) return;

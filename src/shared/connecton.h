@@ -53,6 +53,7 @@ private:
 
     TLogOn m_logOn;
     bool m_autoTried = false;
+    bool m_activating = false;
 };
 
 } // namespace zu

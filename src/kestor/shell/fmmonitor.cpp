@@ -40,7 +40,6 @@ TfmMonitor::TfmMonitor(const QStringList& arguments, QWidget* parent)
     guarded([&] { m_startProblems = readSettings(settingsFile()); });
     const TIFileInfo info(QCoreApplication::applicationFilePath());
     currFormCaption = formCaption(windowTitle(), info.aiFileVersion(), info.aiFileDateString());
-    debugFlag = lBackupCancel = lBackupForce = false;
     lBackupForce = backupForced(arguments);
 
     m_geslaAtStart = new TfmGesla(currServer, this);
@@ -51,8 +50,6 @@ TfmMonitor::TfmMonitor(const QStringList& arguments, QWidget* parent)
 TfmMonitor::~TfmMonitor() {
     // The children's data sets run on osOracle: they go first.
     delete mdiArea;
-    for (TfmGesla* window : findChildren<TfmGesla*>(Qt::FindDirectChildrenOnly))
-        delete window;
 }
 
 void TfmMonitor::buildMenus() {

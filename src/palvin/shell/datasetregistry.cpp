@@ -20,14 +20,19 @@ bool DatasetRegistry::isKey(TransferKind kind, const QString& name) {
     return both.contains(key) || (kind == TransferKind::Refresh && refreshOnly.contains(key));
 }
 
+const TransferOperation* DatasetRegistry::pick(TransferKind kind, const Entry& entry) {
+    const TransferOperation& op = kind == TransferKind::Refresh ? entry.refresh : entry.prepare;
+    return op ? &op : nullptr;
+}
+
 const TransferOperation* DatasetRegistry::find(TransferKind kind, const QString& name) const {
-    auto pick = [kind](const Entry& e) -> const TransferOperation* {
-        const TransferOperation& op = kind == TransferKind::Refresh ? e.refresh : e.prepare;
-        return op ? &op : nullptr;
-    };
-    if (!isKey(kind, name)) return pick(m_general);
-    const auto it = m_datasets.find(name.toUpper());
-    return it == m_datasets.end() ? nullptr : pick(it->second);
+    return isKey(kind, name) ? operation(kind, name) : pick(kind, m_general);
+}
+
+const TransferOperation* DatasetRegistry::operation(TransferKind kind, const QString& key) const {
+    if (key.isEmpty()) return pick(kind, m_general);
+    const auto it = m_datasets.find(key.toUpper());
+    return it == m_datasets.end() ? nullptr : pick(kind, it->second);
 }
 
 } // namespace zu::palvin

@@ -40,14 +40,19 @@ public:
     void setGeneral(TransferOperation refresh, TransferOperation prepare);
 
     static bool isKey(TransferKind kind, const QString& name);
-    // The operation for an item, or none when its transfer is not available.
+    // The operation for an item of a command list, or none when its transfer is not available.
     const TransferOperation* find(TransferKind kind, const QString& name) const;
+    // The operation a page of the window starts: the dataset's own (also one the command list does not
+    // know, as the preparation of ANALIZEHC), or the general transfer for an empty key.
+    const TransferOperation* operation(TransferKind kind, const QString& key) const;
 
 private:
     struct Entry {
         TransferOperation refresh;
         TransferOperation prepare;
     };
+    static const TransferOperation* pick(TransferKind kind, const Entry& entry);
+
     std::map<QString, Entry> m_datasets;
     Entry m_general;
 };

@@ -1,0 +1,174 @@
+#include "db/oracle.h"
+#include "palvin/shell/commandrunner.h"
+#include "palvin/shell/dezcontext.h"
+#include "shared/inifile.h"
+#include "support/testfiles.h"
+#include "support/testinstance.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zu::palvin;
+using zu::test::TestInstance;
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// An unattended run of a command file in a temporary folder (settings, command file, save and log folder).
+class Run : public ::testing::Test {
+protected:
+    Run() { qputenv("ZURODUD_INI", QDir(dir.path()).filePath("ZURODUD.INI").toLocal8Bit()); }
+
+    RunOutcome run(const QByteArray& commands, QStringList parameters) {
+        zu::test::writeFileBytes(dir.filePath("ukazi.txt"), commands);
+        parameters.insert(0, "@" + dir.filePath("ukazi.txt"));
+        while (parameters.size() < 4)
+            parameters << QString();
+        parameters << dir.path() + "/";
+        context = std::make_unique<DezContext>(CallParameters(parameters));
+        CommandRunner runner(*context, registry,
+                             [this](const QString& u, const QString& p, const QString& d) {
+                                 // The log-on of the connection dialog, on the session's own calls.
+                                 zu::db::TOracleSession& s = context->osOracle;
+                                 s.LogOff();
+                                 s.LogonUsername = u;
+                                 s.LogonPassword = p;
+                                 s.LogonDatabase = d;
+                                 try {
+                                     s.LogOn();
+                                 } catch (const zu::Error& e) {
+                                     context->note("NEDOVOLJEN DOSTOP " + e.message());
+                                 }
+                                 logOns << u + "@" + d;
+                                 return s.Connected();
+                             });
+        DezContext::UnattendedScope unattended(*context);
+        return runner.runUnattended();
+    }
+    QString log() const {
+        return QString::fromLocal8Bit(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")));
+    }
+    QString value(const TestInstance& instance, const QString& sql) {
+        auto s = instance.logOn();
+        zu::db::TOracleDataSet ds(s.get());
+        ds.SQL = QStringList{sql};
+        ds.Open();
+        return ds.Eof() ? QString() : ds.Fields(0).AsString();
+    }
+
+    QTemporaryDir dir;
+    DatasetRegistry registry;
+    std::unique_ptr<DezContext> context;
+    QStringList logOns;
+};
+
+} // namespace
+
+TEST_F(Run, ACommandFileGoesOnAfterFailuresAndReportsThem) {
+    TestInstance instance(TestInstance::standardScripts() << "tests/fixtures/palvin/shell.sql");
+    zu::IniFile ini = zu::settingsFile();
+    setBuiltInPassword(ini, 2, instance.password());
+    QStringList items;
+    registry.add("PARAM",
+                 [&](DezContext& c, const DatasetItem& i) {
+                     items << "PARAM[" + i.path + "]" + (c.pAutomatika ? "auto" : "");
+                     return TransferResult{};
+                 },
+                 {});
+    registry.setGeneral(
+        [&](DezContext&, const DatasetItem& i) {
+            items << i.name;
+            return TransferResult{true, i.name == "KA200" ? 3 : 0};
+        },
+        [&](DezContext&, const DatasetItem& i) {
+            items << "prepare " + i.name + "[" + i.filter + "]";
+            return TransferResult{};
+        });
+    const RunOutcome outcome = run("# nočni prenos\r\n"
+                                   "CONNECT zula 2 XXXXXS\r\n"
+                                   "SQL 'insert into zula.cilj (sifra) values ('A')'\r\n"
+                                   "SQL 'insert into zula.ni_tabele values (1)'\r\n"
+                                   "REFRESH PARAM, SKS ,KA100,KA200\r\n"
+                                   "/B_REFRESH param /Pot/Do/\r\n"
+                                   "/C_REFRESH ka300\r\n"
+                                   "PREPARE KA100 \"a = 1\"\r\n"
+                                   "SQL 'commit'\r\n"
+                                   "FRISH X\r\n",
+                                   {instance.name(), "NULL", "AB"});
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_EQ(outcome.failures, 3) << "the failing SQL, SKS not available, KA200 with errors";
+    EXPECT_EQ(logOns, QStringList{"ZULA@" + instance.name()});
+    EXPECT_EQ(items,
+              (QStringList{"PARAM[]auto", "KA100", "KA200", "PARAM[/Pot/Do/]auto", "prepare KA100[a = 1]"}));
+    EXPECT_EQ(value(instance, "select count(*) from zula.cilj where sifra = 'A'"), "1");
+    const QString text = log();
+    EXPECT_TRUE(text.contains("NAPAKA pri izvajanju: insert into zula.ni_tabele values (1) ORA-00942"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("REFRESH SKS: prenos ni na voljo.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("REFRESH KA200: napak: 3.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Neznan ukaz: FRISH")) << text.toStdString();
+}
+
+TEST_F(Run, AFailedConnectEndsTheRun) {
+    TestInstance instance(TestInstance::standardScripts() << "tests/fixtures/palvin/shell.sql");
+    const RunOutcome outcome =
+        run("CONNECT zula napacno XXXXXD\r\nSQL 'insert into zula.cilj (sifra) values ('B')'\r\n",
+            {"NULL", instance.name()});
+    EXPECT_EQ(outcome.exitCode(), 2);
+    EXPECT_EQ(value(instance, "select count(*) from zula.cilj"), "0") << "nothing after the failed CONNECT";
+    EXPECT_TRUE(log().contains("ORA-01017")) << log().toStdString();
+
+    // A placeholder without its database does not fall back to the database of the last log-on.
+    EXPECT_EQ(run("CONNECT zula test XXXXXS\r\n", {"NULL", instance.name()}).exitCode(), 2);
+    EXPECT_TRUE(log().contains("CONNECT: za XXXXXS ni podane baze")) << log().toStdString();
+    EXPECT_TRUE(logOns.size() == 1) << "no log-on was tried";
+}
+
+TEST_F(Run, AnUnreadableCommandFileRunsNothing) {
+    context = std::make_unique<DezContext>(
+        CallParameters(QStringList{"@" + dir.filePath("ni.txt"), "", "", "", dir.path() + "/"}));
+    CommandRunner runner(*context, registry, [](auto&&...) { return false; });
+    DezContext::UnattendedScope unattended(*context);
+    EXPECT_EQ(runner.runUnattended().exitCode(), 3);
+    EXPECT_TRUE(log().contains("ni.txt")) << log().toStdString();
+}
+
+TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
+    TestInstance instance(TestInstance::standardScripts());
+    instance.run("CREATE USER ZULA_1 IDENTIFIED BY z1;\nCREATE USER ZULA_2 IDENTIFIED BY z2;\n"
+                 "CREATE TABLE ZULA_1.T (A NUMBER);\nCREATE TABLE ZULA_2.T (A NUMBER);\n");
+    QStringList seen;
+    registry.setGeneral(
+        [&](DezContext& c, const DatasetItem& i) {
+            seen << c.zamenjave("from zula." + i.name) + " " +
+                        QDir(c.currDirLog).relativeFilePath(c.logFile());
+            return TransferResult{};
+        },
+        {});
+    zu::test::writeFileBytes(dir.filePath("ukazi.txt"),
+                             "CONNECT ZULA x ORA\nREFRESH T\nSQL 'insert into t values (1)'\nSQL 'commit'\n");
+    context = std::make_unique<DezContext>(
+        CallParameters(QStringList{"@" + dir.filePath("ukazi.txt"), "", "", "", dir.path() + "/"}));
+    context->currMoreInstall = true;
+    context->installations = {{"ZULA_1", "z1", "RARIVE_1", "r1", instance.name(), 1, ""},
+                              {"ZULA_2", "z2", "RARIVE_2", "r2", instance.name(), 2, ""}};
+    CommandRunner runner(*context, registry, [this](const QString& u, const QString& p, const QString& d) {
+        zu::db::TOracleSession& s = context->osOracle;
+        s.LogOff();
+        s.LogonUsername = u;
+        s.LogonPassword = p;
+        s.LogonDatabase = d;
+        s.LogOn();
+        logOns << u;
+        return true;
+    });
+    DezContext::UnattendedScope unattended(*context);
+    EXPECT_EQ(runner.runUnattended().exitCode(), 0);
+    EXPECT_EQ(logOns, (QStringList{"ZULA_1", "ZULA_2"}));
+    EXPECT_EQ(seen, (QStringList{"from ZULA_1.T DEZ_ZULA_1.LOG", "from ZULA_2.T DEZ_ZULA_2.LOG"}));
+    EXPECT_EQ(value(instance, "select count(*) from zula_2.t"), "1");
+}

@@ -1,0 +1,28 @@
+#include "palvin/headless.h"
+#include "palvin/shell/fmdez.h"
+#include "shared/qtdialogs.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    const bool display = zu::palvin::chooseDisplayPlatform();
+    if (!display && argc < 2) {
+        // Nobody could answer the log-on dialog: an interactive run needs a display.
+        std::fprintf(stderr, "palvin: ni zaslona (DISPLAY); brez klicnih parametrov ni mogoče delati.\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("palvin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("OSVEŽEVANJE TABEL"));
+    if (display) zu::installDialogs(std::make_unique<zu::QtDialogs>());
+
+    // The transfers register here as they are built.
+    zu::palvin::DatasetRegistry registry;
+
+    zu::palvin::TfmDEZ window(zu::palvin::CallParameters(QApplication::arguments().mid(1)), registry,
+                              {.personPresent = display});
+    window.show();
+    app.exec();
+    return window.exitCode();
+}

@@ -1,0 +1,504 @@
+#include "palvin/shell/fmdez.h"
+
+#include "palvin/shell/commandrunner.h"
+#include "palvin/shell/helptexts.h"
+#include "palvin/shell/paths.h"
+#include "shared/dialogs.h"
+#include "shared/error.h"
+#include "shared/fileinfo.h"
+#include "shared/inifile.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace zu::palvin {
+namespace {
+
+const QString kNotYet = QStringLiteral("Ni še na voljo");
+
+QAction* addItem(QMenu* menu, const QString& name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+QLineEdit* addEdit(QFormLayout* form, const QString& name, const QString& label) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    form->addRow(label, edit);
+    return edit;
+}
+
+} // namespace
+
+TfmDEZ::TfmDEZ(CallParameters parameters, const DatasetRegistry& registry, Options options)
+    : m_context(std::move(parameters)), m_registry(registry), m_options(options) {
+    setObjectName(QStringLiteral("fmDEZ"));
+    setWindowTitle(QStringLiteral("OSVEŽEVANJE TABEL"));
+    p_nizMain = windowTitle();
+    const TIFileInfo info(QCoreApplication::applicationFilePath());
+    pOrgMainCaption = windowTitle() +
+                      QStringLiteral("     Ver.%1 (%2) ").arg(info.aiFileVersion(), info.aiFileDateString());
+
+    tiAutoStart.setObjectName(QStringLiteral("tiAutoStart"));
+    tiAutoStart.setSingleShot(true);
+    tiAutoStart.setInterval(500);
+    connect(&tiAutoStart, &QTimer::timeout, this, &TfmDEZ::tiAutoStartTimer);
+
+    createMenus();
+    createPages();
+    enableTransferMenus(false);
+    showPage(QStringLiteral("TabNull"));
+    currMainCaption = windowTitle();
+    fillSettingsPage();
+    resize(760, 520);
+}
+
+TfmDEZ::~TfmDEZ() = default;
+
+void TfmDEZ::createMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* prijava = bar->addMenu(QStringLiteral("Prijava/Nastavitev"));
+    prijava->setObjectName(QStringLiteral("mnPrijavaNastavitev"));
+    connect(prijava, &QMenu::aboutToShow, this, [this] { showPage(QStringLiteral("TabNull")); });
+    mnPrijava = addItem(prijava, QStringLiteral("mnPrijava"), QStringLiteral("Prijava"));
+    connect(mnPrijava, &QAction::triggered, this, &TfmDEZ::showConnectDialog);
+    connect(addItem(prijava, QStringLiteral("mnNastavitev"), QStringLiteral("Nastavitev")),
+            &QAction::triggered, this, [this] {
+                fillSettingsPage();
+                showPage(QStringLiteral("tabNastavi"));
+            });
+    mmActivateLargeRB = addItem(prijava, QStringLiteral("mmActivateLargeRB"), QStringLiteral("LargeRB ON"));
+    mmActivateLargeRB->setCheckable(true);
+    connect(mmActivateLargeRB, &QAction::triggered, this, &TfmDEZ::mmActivateLargeRBClick);
+    connect(prijava, &QMenu::aboutToShow, this,
+            [this] { mmActivateLargeRB->setChecked(m_context.largeRBOnline); });
+
+    mnOsvezevanje = bar->addMenu(QStringLiteral("Osveževanje"));
+    mnOsvezevanje->setObjectName(QStringLiteral("mnOsvezevanje"));
+    connect(mnOsvezevanje, &QMenu::aboutToShow, this, [this] { showPage(QStringLiteral("TabNull")); });
+    const TransferKind r = TransferKind::Refresh;
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvSplosne"), QStringLiteral("Splošne tabele"), r, {},
+                    QStringLiteral("tabOsSplosno"), true);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvSKS"), QStringLiteral("Skupni šifranti"), r,
+                    QStringLiteral("SKS"), QStringLiteral("tabOsveziSKS"), true);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvObrazci"), QStringLiteral("Obrazci"), r,
+                    QStringLiteral("OBR"), QStringLiteral("tabOsveziOBR"), true);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvParametri"), QStringLiteral("Parametri"), r,
+                    QStringLiteral("PARAM"), QStringLiteral("tabOsveziParametri"), false);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvGrupe"), QStringLiteral("Grupe,Aktivnosti"), r,
+                    QStringLiteral("GRUPE"), QStringLiteral("tabOsveziGrupe"), false);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvPalete"), QStringLiteral("Palete"), r,
+                    QStringLiteral("PALETE"), QStringLiteral("tabOsvPal"), false);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvAnalize"), QStringLiteral("Analize med.podatkov"), r,
+                    QStringLiteral("ANALIZEHC"), QStringLiteral("tabOsveziAnaMedHC"), false);
+    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsv023"), QStringLiteral("Grupe 023"), r,
+                    QStringLiteral("GRUPE023"), QStringLiteral("TabOsvezi023"), false);
+
+    mnPriprava = bar->addMenu(QStringLiteral("Priprava"));
+    mnPriprava->setObjectName(QStringLiteral("mnPriprava"));
+    connect(mnPriprava, &QMenu::aboutToShow, this, [this] { showPage(QStringLiteral("TabNull")); });
+    const TransferKind p = TransferKind::Prepare;
+    QAction* splosne =
+        addTransferItem(mnPriprava, QStringLiteral("mnPrSplosne"), QStringLiteral("Splošne tabele"), p, {},
+                        QStringLiteral("tabPrSplosne"), false);
+    connect(splosne, &QAction::triggered, this,
+            [this] { laSplosne->setText(QStringLiteral("Priprava splošnih tabel")); });
+    QAction* detail =
+        addTransferItem(mnPriprava, QStringLiteral("mnPrMasterDetail"),
+                        QStringLiteral("Master/Detail tabele"), p, {}, QStringLiteral("tabPrSplosne"), false);
+    detail->setVisible(false);
+    connect(detail, &QAction::triggered, this,
+            [this] { laSplosne->setText(QStringLiteral("Priprava Master/Detail tabel")); });
+    for (const auto& [name, text] :
+         {std::pair{QStringLiteral("mnPrStruktura"), QStringLiteral("Kreiranje strukture za splošne tabele")},
+          std::pair{QStringLiteral("mnPrMDStruktura"),
+                    QStringLiteral("Kreiranje Master/Detail strukture")}}) {
+        QAction* editor = addItem(mnPriprava, name, text);
+        editor->setEnabled(false);
+        editor->setToolTip(kNotYet);
+    }
+    addTransferItem(mnPriprava, QStringLiteral("mnPrSKS"), QStringLiteral("Skupni šifranti"), p,
+                    QStringLiteral("SKS"), QStringLiteral("tabPripravaSKS"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPrObrazci"), QStringLiteral("Obrazci"), p,
+                    QStringLiteral("OBR"), QStringLiteral("tabPripravaObr"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPrParametri"), QStringLiteral("Parametri"), p,
+                    QStringLiteral("PARAM"), QStringLiteral("tabPripravaParametri"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPrGrupe"), QStringLiteral("Grupe,aktivnosti"), p,
+                    QStringLiteral("GRUPE"), QStringLiteral("tabPrGrupe"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPrPalete"), QStringLiteral("Palete"), p,
+                    QStringLiteral("PALETE"), QStringLiteral("tabPrPalete"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPrAnalize"), QStringLiteral("Analize med.podatkov"), p,
+                    QStringLiteral("ANALIZEHC"), QStringLiteral("tabPrAnaMedHC"), false);
+    addTransferItem(mnPriprava, QStringLiteral("mnPr023"), QStringLiteral("Grupe 023"), p,
+                    QStringLiteral("GRUPE023"), QStringLiteral("tabPripr023"), false);
+
+    QAction* pomoc = bar->addAction(QStringLiteral("Pomoč"));
+    pomoc->setObjectName(QStringLiteral("mnPomoc"));
+    connect(pomoc, &QAction::triggered, this, [this] { showPage(QStringLiteral("tabHelp")); });
+    QAction* konec = bar->addAction(QStringLiteral("Konec"));
+    konec->setObjectName(QStringLiteral("mnKonec"));
+    connect(konec, &QAction::triggered, this, &QWidget::close);
+}
+
+QAction* TfmDEZ::addTransferItem(QMenu* menu, const QString& name, const QString& text, TransferKind kind,
+                                 const QString& key, const QString& pageName, bool initLog) {
+    QAction* action = addItem(menu, name, text);
+    if (!m_registry.operation(kind, key)) {
+        action->setEnabled(false);
+        action->setToolTip(kNotYet);
+        return action;
+    }
+    m_transferItems.push_back(action);
+    connect(action, &QAction::triggered, this, [this, pageName, initLog] {
+        if (initLog) m_context.initLogParameters();
+        showPage(pageName);
+    });
+    return action;
+}
+
+QWidget* TfmDEZ::addPage(const QString& name, const QString& title) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    if (!title.isEmpty()) {
+        auto* label = new QLabel(title, page);
+        QFont f = label->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        label->setFont(f);
+        layout->addWidget(label);
+        if (name == u"tabPrSplosne") {
+            label->setObjectName(QStringLiteral("laSplosne"));
+            laSplosne = label;
+        }
+    }
+    pcDEZ->addTab(page, name);
+    m_pages[name] = page;
+    return page;
+}
+
+void TfmDEZ::createPages() {
+    pcDEZ = new QTabWidget(this);
+    pcDEZ->setObjectName(QStringLiteral("pcDEZ"));
+    pcDEZ->tabBar()->hide();
+    setCentralWidget(pcDEZ);
+
+    QWidget* start = addPage(QStringLiteral("TabNull"));
+    auto* picture = new QLabel(QStringLiteral("OSVEŽEVANJE TABEL"), start);
+    picture->setObjectName(QStringLiteral("imPalvin"));
+    picture->setAlignment(Qt::AlignCenter);
+    QFont big = picture->font();
+    big.setPointSizeF(big.pointSizeF() * 2.5);
+    big.setBold(true);
+    picture->setFont(big);
+    start->layout()->addWidget(picture);
+
+    m_pages[QStringLiteral("tabNastavi")] = createSettingsPage();
+    pcDEZ->addTab(m_pages[QStringLiteral("tabNastavi")], QStringLiteral("tabNastavi"));
+
+    const std::pair<const char*, const char*> pages[] = {
+        {"tabOsSplosno", "Osveževanje splošnih tabel"},
+        {"tabOsveziSKS", "Osveževanje skupnih šifrantov"},
+        {"tabOsveziOBR", "Osveževanje obrazcev"},
+        {"tabOsveziParametri", "Osveževanje parametrov"},
+        {"tabOsveziGrupe", "Osveževanje grup in aktivnosti"},
+        {"tabOsvPal", "Osveževanje palet"},
+        {"tabOsveziAnaMedHC", "Osveževanje analiz medicinskih podatkov"},
+        {"TabOsvezi023", "Osveževanje grup 023"},
+        {"tabPrSplosne", "Priprava splošnih tabel"},
+        {"tabPripravaSKS", "Priprava skupnih šifrantov"},
+        {"tabPripravaObr", "Priprava obrazcev"},
+        {"tabPripravaParametri", "Priprava parametrov"},
+        {"tabPrGrupe", "Priprava grup in aktivnosti"},
+        {"tabPrPalete", "Priprava palet"},
+        {"tabPrAnaMedHC", "Priprava analiz medicinskih podatkov"},
+        {"tabPripr023", "Priprava grup 023"},
+    };
+    for (const auto& [name, title] : pages)
+        addPage(QString::fromUtf8(name), QString::fromUtf8(title));
+
+    m_pages[QStringLiteral("tabHelp")] = createHelpPage();
+    pcDEZ->addTab(m_pages[QStringLiteral("tabHelp")], QStringLiteral("tabHelp"));
+}
+
+QWidget* TfmDEZ::createSettingsPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabNastavi"));
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    edNPot = addEdit(form, QStringLiteral("edNPot"), QStringLiteral("Pot za datoteke:"));
+    edNPotLog = addEdit(form, QStringLiteral("edNPotLog"), QStringLiteral("Pot za Log datoteko"));
+    cbNSamoPreverjanje = new QCheckBox(QStringLiteral("Samo preverjanje:"));
+    cbNSamoPreverjanje->setObjectName(QStringLiteral("cbNSamoPreverjanje"));
+    form->addRow(cbNSamoPreverjanje);
+
+    auto* repl = new QGroupBox;
+    repl->setObjectName(QStringLiteral("gbReplikacija"));
+    auto* replForm = new QFormLayout(repl);
+    cbReplikacija = new QCheckBox(QStringLiteral("Replikacija"));
+    cbReplikacija->setObjectName(QStringLiteral("cbReplikacija"));
+    replForm->addRow(cbReplikacija);
+    edNReplPot = addEdit(replForm, QStringLiteral("edNReplPot"), QStringLiteral("Pot za datoteke:"));
+    edNReplPotLog =
+        addEdit(replForm, QStringLiteral("edNReplPotLog"), QStringLiteral("Pot za Log datoteko:"));
+    layout->addWidget(repl);
+
+    auto* ownerForm = new QFormLayout;
+    layout->addLayout(ownerForm);
+    edOwner = addEdit(ownerForm, QStringLiteral("edOwner"), QStringLiteral("Lastnik tabel:"));
+
+    auto* gesla = new QGroupBox(QStringLiteral("Gesla za CONNECT z geslom 1 do 4"));
+    gesla->setObjectName(QStringLiteral("gbGesla"));
+    auto* geslaForm = new QFormLayout(gesla);
+    for (int i = 0; i < 4; ++i) {
+        edNGeslo[size_t(i)] = addEdit(geslaForm, QStringLiteral("edNGeslo%1").arg(i + 1),
+                                      QStringLiteral("Geslo %1:").arg(i + 1));
+        edNGeslo[size_t(i)]->setEchoMode(QLineEdit::Password);
+    }
+    auto* hint =
+        new QLabel(QStringLiteral("( * pomeni, da se geslo ne spremeni,  prazno pa , da je geslo prazno !)"));
+    hint->setObjectName(QStringLiteral("laGeslaNamig"));
+    geslaForm->addRow(hint);
+    layout->addWidget(gesla);
+
+    auto* shrani = new QPushButton(QStringLiteral("Shrani"));
+    shrani->setObjectName(QStringLiteral("btNShrani"));
+    connect(shrani, &QPushButton::clicked, this, &TfmDEZ::btNShraniClick);
+    layout->addWidget(shrani, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TfmDEZ::createHelpPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabHelp"));
+    auto* layout = new QVBoxLayout(page);
+    auto* tabs = new QTabWidget(page);
+    tabs->setObjectName(QStringLiteral("pcHelp"));
+    const std::tuple<const char*, const char*, QString> texts[] = {
+        {"meKlic", "Klicni parametri", helpKlicniParametri()},
+        {"mePriprava", "Priprava podatkov", helpPriprava()},
+        {"meOsvezi", "Osveževanje", helpOsvezevanje()},
+    };
+    for (const auto& [name, caption, text] : texts) {
+        auto* memo = new QPlainTextEdit(text);
+        memo->setObjectName(QString::fromUtf8(name));
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setFont(QFont(QStringLiteral("Monospace")));
+        tabs->addTab(memo, QString::fromUtf8(caption));
+    }
+    layout->addWidget(tabs);
+    return page;
+}
+
+QWidget* TfmDEZ::page(const QString& name) const {
+    const auto it = m_pages.find(name);
+    return it == m_pages.end() ? nullptr : it->second;
+}
+
+void TfmDEZ::showPage(const QString& name) {
+    if (QWidget* p = page(name)) pcDEZ->setCurrentWidget(p);
+}
+
+QString TfmDEZ::currentPageName() const {
+    return pcDEZ->currentWidget() ? pcDEZ->currentWidget()->objectName() : QString();
+}
+
+void TfmDEZ::enableTransferMenus(bool enable) {
+    mnOsvezevanje->setEnabled(enable);
+    mnPriprava->setEnabled(enable);
+    mnOsvezevanje->menuAction()->setEnabled(enable);
+    mnPriprava->menuAction()->setEnabled(enable);
+}
+
+void TfmDEZ::fillSettingsPage() {
+    const DezSettings& s = m_context.settings;
+    edNPot->setText(s.currSaveDir);
+    edNPotLog->setText(s.currDirLog);
+    edNReplPot->setText(s.currReplSaveDir);
+    edNReplPotLog->setText(s.currReplDirLog);
+    edOwner->setText(s.currOwner);
+    cbNSamoPreverjanje->setChecked(s.currSamoPreverjanje);
+    cbReplikacija->setChecked(s.currReplikacija);
+    const IniFile ini = settingsFile();
+    for (int i = 0; i < 4; ++i)
+        edNGeslo[size_t(i)]->setText(builtInPassword(ini, i + 1).isEmpty() ? QString() : QStringLiteral("*"));
+}
+
+bool TfmDEZ::checkDirectories(const QString& saveDir, const QString& logDir) {
+    return ensureDirectory(saveDir) && ensureDirectory(logDir);
+}
+
+void TfmDEZ::btNShraniClick() {
+    if (!checkDirectories(edNPot->text(), edNPotLog->text())) return;
+    DezSettings& s = m_context.settings;
+    s.currSaveDir = edNPot->text();
+    s.currDirLog = edNPotLog->text();
+    s.currReplSaveDir = edNReplPot->text();
+    s.currReplDirLog = edNReplPotLog->text();
+    s.currSamoPreverjanje = cbNSamoPreverjanje->isChecked();
+    s.currReplikacija = cbReplikacija->isChecked();
+    s.currOwner = edOwner->text();
+    try {
+        IniFile ini = settingsFile();
+        for (int i = 0; i < 4; ++i)
+            if (edNGeslo[size_t(i)]->text() != u"*")
+                setBuiltInPassword(ini, i + 1, edNGeslo[size_t(i)]->text());
+        m_context.ShraniNastavitev();
+    } catch (const Error& e) {
+        showMessage(e.message());
+        return;
+    }
+    m_context.loadSettings();
+    fillSettingsPage();
+    showPage(QStringLiteral("TabNull"));
+}
+
+void TfmDEZ::mmActivateLargeRBClick() {
+    m_context.activateLargeRB(!m_context.largeRBOnline);
+    mmActivateLargeRB->setChecked(m_context.largeRBOnline);
+}
+
+void TfmDEZ::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The start-up runs once, after the window has been shown.
+    if (!p_prvicNaFormi) return;
+    p_prvicNaFormi = false;
+    QTimer::singleShot(0, this, &TfmDEZ::startUp);
+}
+
+bool TfmDEZ::unattended() const {
+    return m_context.parameters().isCommandFile() || (m_context.declRunParam() && !m_options.personPresent);
+}
+
+void TfmDEZ::finish(int exitCode) {
+    m_exitCode = exitCode;
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TfmDEZ::startUp() {
+    DezContext& c = m_context;
+    const CallParameters& params = c.parameters();
+    std::optional<DezContext::UnattendedScope> scope;
+    if (unattended()) scope.emplace(c);
+
+    // The folders this run uses: the settings', or those of call parameters 5 and 6.
+    if (!checkDirectories(c.currSaveDir, c.currDirLog)) showPage(QStringLiteral("tabNastavi"));
+    if (params.asksMultiInstall()) {
+        c.currMoreInstall = true;
+        c.p_autoConnect = true;
+    }
+    if (params.isCommandFile()) {
+        c.pAutomatika = true;
+        QStringList lines;
+        try {
+            lines = readCommandFile(localPath(params.commandFileName()));
+        } catch (const Error& e) {
+            c.note(e.message());
+            finish(3);
+            return;
+        }
+        const CommandLine first = parseCommandLine(lines.value(0));
+        if (first.command == u"CONNECT") {
+            // The placeholders already stand for their databases here, as in the CONNECT command itself.
+            const QString database =
+                replacePlaceholder(first.database, params.sourceBase(), params.destBase());
+            c.currUser = first.user;
+            c.currServer = database.toUpper();
+            c.currPassword = first.password;
+            c.p_autoConnect = true;
+            c.currPassword = c.connectGeslo(c.currServer, c.currUser, first.password).geslo;
+        }
+    }
+    showConnectDialog();
+    if (!c.connected()) {
+        if (params.any())
+            c.note(QStringLiteral("Prijava %1@%2 ni uspela; izvajanje je končano.")
+                       .arg(c.currUser, c.currServer));
+        finish(params.any() ? 2 : 0);
+        return;
+    }
+    c.currMoreInstall = aliJeVecInstacijNaTrenutniInstanci(c.currServer);
+    if (c.currMoreInstall)
+        setWindowTitle(p_nizMain + QStringLiteral("  ") + c.currUser + u'@' + c.currServer +
+                       QStringLiteral("  (MULTIUSER) "));
+    c.initLogParameters();
+    if (params.any()) {
+        c.currUserIndex = -1;
+        if (c.currMoreInstall) {
+            try {
+                c.readInstallations();
+            } catch (const Error& e) {
+                c.note(e.message());
+                finish(2);
+                return;
+            }
+        }
+        tiAutoStart.start();
+    } else {
+        try {
+            c.NapolniMUuser();
+        } catch (const Error& e) {
+            showMessage(e.message());
+        }
+        c.p_autoConnect = true;
+        c.pAutomatika = false;
+    }
+}
+
+void TfmDEZ::setConnectedCaption() {
+    const DezContext& c = m_context;
+    QString caption = pOrgMainCaption + QString(7, u' ') + (c.currUser + u'@' + c.currServer).toUpper();
+    if (aliJeVecInstacijNaTrenutniInstanci(c.currServer)) caption += QStringLiteral("  (MULTIUSER) ");
+    setWindowTitle(caption);
+}
+
+void TfmDEZ::tiAutoStartTimer() {
+    tiAutoStart.stop();
+    DezContext::UnattendedScope scope(m_context);
+    CommandRunner runner(m_context, m_registry,
+                         [this](const QString& user, const QString& password, const QString& database) {
+                             return logOnAtOnce(user, password, database);
+                         });
+    runner.afterConnect = [this](bool connected) {
+        enableTransferMenus(connected);
+        setConnectedCaption();
+    };
+    RunOutcome outcome = runner.runUnattended();
+    outcome.failures += m_context.skippedInstallations;
+    finish(outcome.exitCode());
+}
+
+} // namespace zu::palvin
+
+namespace zu::palvin {
+
+// Until the shared log-on dialog is in the build, palvin cannot log on.
+void TfmDEZ::showConnectDialog() {
+    m_context.infoMessage(QStringLiteral("Okno za prijavo še ni na voljo."));
+    enableTransferMenus(m_context.connected());
+}
+
+bool TfmDEZ::logOnAtOnce(const QString&, const QString&, const QString&) {
+    m_context.note(QStringLiteral("Okno za prijavo še ni na voljo."));
+    return false;
+}
+
+} // namespace zu::palvin

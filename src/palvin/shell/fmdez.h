@@ -1,0 +1,112 @@
+#pragma once
+
+#include "palvin/shell/datasetregistry.h"
+#include "palvin/shell/dezcontext.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace zu::palvin {
+
+// The main window of palvin ("OSVEŽEVANJE TABEL"): menus, one page per function (tabs hidden), the
+// settings page and the help page. It owns the run state; with call parameters it runs the command list
+// unattended and closes itself, leaving the outcome in exitCode().
+class TfmDEZ : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        // A person can answer a window (there is a display): the log-on dialog of a single-command call
+        // may then wait for them. Command files never wait.
+        bool personPresent = true;
+    };
+
+    TfmDEZ(CallParameters parameters, const DatasetRegistry& registry, Options options);
+    TfmDEZ(CallParameters parameters, const DatasetRegistry& registry)
+        : TfmDEZ(std::move(parameters), registry, Options{}) {}
+    ~TfmDEZ() override;
+
+    DezContext& context() { return m_context; }
+    const DatasetRegistry& registry() const { return m_registry; }
+    // The page of a function, by its name ("tabOsveziSKS" ...), for the transfers that put their controls on
+    // it.
+    QWidget* page(const QString& name) const;
+    void showPage(const QString& name);
+    QString currentPageName() const;
+
+    // Log-on: the connection dialog, shown to a person or, in an unattended run, its log-on run at once.
+    void showConnectDialog();
+    bool logOnAtOnce(const QString& user, const QString& password, const QString& database);
+
+    void enableTransferMenus(bool enable);
+    // Both folders exist (or were created when asked); the log folder is checked only when the save
+    // folder is there.
+    static bool checkDirectories(const QString& saveDir, const QString& logDir);
+    // Fills the settings page from the run state (on every activation).
+    void fillSettingsPage();
+
+    // 0 when the run ended well; see the exit codes of palvin.
+    int exitCode() const { return m_exitCode; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createMenus();
+    void createPages();
+    QWidget* createSettingsPage();
+    QWidget* createHelpPage();
+    QWidget* addPage(const QString& name, const QString& title = {});
+    QAction* addTransferItem(QMenu* menu, const QString& name, const QString& text, TransferKind kind,
+                             const QString& key, const QString& pageName, bool initLog);
+    void btNShraniClick();
+    void mmActivateLargeRBClick();
+    // Start-up at the first showing: folders, the command file's log-on, the log-on, the unattended run.
+    void startUp();
+    void tiAutoStartTimer();
+    // Ends the program with the exit code.
+    void finish(int exitCode);
+    // Without a person to answer (a command file, or no display), messages go to the log.
+    bool unattended() const;
+    void setConnectedCaption();
+
+    DezContext m_context;
+    const DatasetRegistry& m_registry;
+    Options m_options;
+    int m_exitCode = 0;
+    bool p_prvicNaFormi = true;
+
+    QString pOrgMainCaption;
+    QString p_nizMain;
+    QString currMainCaption;
+
+    QMenu* mnOsvezevanje = nullptr;
+    QMenu* mnPriprava = nullptr;
+    QAction* mmActivateLargeRB = nullptr;
+    QAction* mnPrijava = nullptr;
+    // Menu items whose transfer is registered: enabled with their menu once logged on.
+    std::vector<QAction*> m_transferItems;
+    QTabWidget* pcDEZ = nullptr;
+    std::map<QString, QWidget*> m_pages;
+    QTimer tiAutoStart;
+
+    QLineEdit* edNPot = nullptr;
+    QLineEdit* edNPotLog = nullptr;
+    QCheckBox* cbNSamoPreverjanje = nullptr;
+    QCheckBox* cbReplikacija = nullptr;
+    QLineEdit* edNReplPot = nullptr;
+    QLineEdit* edNReplPotLog = nullptr;
+    QLineEdit* edOwner = nullptr;
+    std::array<QLineEdit*, 4> edNGeslo{};
+    QLabel* laSplosne = nullptr;
+};
+
+} // namespace zu::palvin

@@ -1,0 +1,118 @@
+#include "palvin/shell/dezsettings.h"
+#include "palvin/shell/fmdez.h"
+#include "palvin/shell/paths.h"
+#include "shared/inifile.h"
+#include "support/scripteddialogs.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zu::palvin;
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    Window() { qputenv("ZURODUD_INI", QDir(dir.path()).filePath("ZURODUD.INI").toLocal8Bit()); }
+    template <typename T> T* find(TfmDEZ& w, const char* name) {
+        T* child = w.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    QTemporaryDir dir;
+    DatasetRegistry registry;
+};
+
+} // namespace
+
+TEST_F(Window, MenusPagesAndHelp) {
+    registry.add("SKS", [](DezContext&, const DatasetItem&) { return TransferResult{}; }, {});
+    TfmDEZ w(CallParameters{}, registry);
+    EXPECT_TRUE(w.windowTitle().startsWith("OSVEŽEVANJE TABEL"));
+    QStringList menus;
+    for (QAction* a : find<QMenuBar>(w, "MainMenu1")->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Prijava/Nastavitev", "Osveževanje", "Priprava", "Pomoč", "Konec"}));
+    EXPECT_FALSE(find<QMenu>(w, "mnOsvezevanje")->isEnabled()) << "until logged on";
+    EXPECT_FALSE(find<QMenu>(w, "mnPriprava")->isEnabled());
+    w.enableTransferMenus(true);
+    EXPECT_TRUE(find<QMenu>(w, "mnOsvezevanje")->isEnabled());
+
+    EXPECT_TRUE(find<QAction>(w, "mnOsvSKS")->isEnabled());
+    EXPECT_EQ(find<QAction>(w, "mnOsvSKS")->text(), "Skupni šifranti");
+    for (const char* name : {"mnPrSKS", "mnOsvSplosne", "mnPrStruktura", "mnOsv023"}) {
+        EXPECT_FALSE(find<QAction>(w, name)->isEnabled()) << name;
+        EXPECT_EQ(find<QAction>(w, name)->toolTip(), "Ni še na voljo") << name;
+    }
+    EXPECT_FALSE(find<QAction>(w, "mnPrMasterDetail")->isVisible());
+
+    auto* pages = find<QTabWidget>(w, "pcDEZ");
+    EXPECT_FALSE(pages->tabBar()->isVisibleTo(&w)) << "tabs hidden";
+    EXPECT_EQ(w.currentPageName(), "TabNull");
+    find<QAction>(w, "mnOsvSKS")->trigger();
+    EXPECT_EQ(w.currentPageName(), "tabOsveziSKS");
+    find<QAction>(w, "mnPomoc")->trigger();
+    EXPECT_EQ(w.currentPageName(), "tabHelp");
+    for (const char* memo : {"meKlic", "mePriprava", "meOsvezi"})
+        EXPECT_GT(find<QPlainTextEdit>(w, memo)->toPlainText().size(), 300) << memo;
+    const QString klic = find<QPlainTextEdit>(w, "meKlic")->toPlainText();
+    for (const char* part : {"IZHODNE KODE", "XXXXXS", "/OZNAKA_UKAZ", "REPLIKACIJA", "LARGERB"})
+        EXPECT_TRUE(klic.contains(QString::fromUtf8(part))) << part;
+    for (const char* page :
+         {"tabOsSplosno", "tabOsveziParametri", "TabOsvezi023", "tabPrSplosne", "tabPripr023"})
+        EXPECT_NE(w.page(page), nullptr) << page;
+}
+
+TEST_F(Window, SettingsPageSavesFoldersAndPasswords) {
+    TfmDEZ w(CallParameters{}, registry);
+    find<QAction>(w, "mnNastavitev")->trigger();
+    ASSERT_EQ(w.currentPageName(), "tabNastavi");
+    EXPECT_EQ(find<QLineEdit>(w, "edNPot")->text(), defaultSaveDir());
+
+    const QString save = dir.filePath("dez/"), log = dir.filePath("log\\");
+    find<QLineEdit>(w, "edNPot")->setText(save);
+    find<QLineEdit>(w, "edNPotLog")->setText(log);
+    find<QLineEdit>(w, "edOwner")->setText("ZULA");
+    find<QLineEdit>(w, "edNGeslo2")->setText("nocni24");
+    zu::test::ScopedDialogs dialogs;
+    dialogs->answer(zu::mrNo);
+    find<QPushButton>(w, "btNShrani")->click();
+    EXPECT_FALSE(QFile::exists(zu::settingsFilePath())) << "no folder, nothing saved";
+    EXPECT_EQ(w.currentPageName(), "tabNastavi");
+
+    dialogs->answer(zu::mrYes).answer(zu::mrYes);
+    find<QPushButton>(w, "btNShrani")->click();
+    EXPECT_TRUE(QDir(save).exists());
+    EXPECT_TRUE(QDir(dir.filePath("log")).exists());
+    EXPECT_EQ(w.currentPageName(), "TabNull");
+    const zu::IniFile ini = zu::settingsFile();
+    EXPECT_EQ(ini.readString("DEZ", "CURR_SAVE_DIR"), save);
+    EXPECT_EQ(ini.readString("DEZ", "CURR_OWNER"), "ZULA");
+    EXPECT_EQ(ini.readString("DEZ", "CURR_PASSWORD"), "xxxxx");
+    EXPECT_EQ(builtInPassword(ini, 2), "NOCNI24");
+    EXPECT_EQ(w.context().currSaveDir, save);
+
+    // "*" keeps a saved password, an emptied edit clears it.
+    find<QAction>(w, "mnNastavitev")->trigger();
+    EXPECT_EQ(find<QLineEdit>(w, "edNGeslo2")->text(), "*");
+    EXPECT_EQ(find<QLineEdit>(w, "edNGeslo1")->text(), "");
+    find<QLineEdit>(w, "edNGeslo1")->setText("prvo");
+    find<QPushButton>(w, "btNShrani")->click();
+    EXPECT_EQ(builtInPassword(ini, 1), "PRVO");
+    EXPECT_EQ(builtInPassword(ini, 2), "NOCNI24");
+    find<QAction>(w, "mnNastavitev")->trigger();
+    find<QLineEdit>(w, "edNGeslo2")->clear();
+    find<QPushButton>(w, "btNShrani")->click();
+    EXPECT_EQ(builtInPassword(ini, 2), "");
+}

@@ -5,16 +5,20 @@
 #include "palvin/shell/texthelpers.h"
 #include "shared/dialogs.h"
 #include "shared/inifile.h"
+#include "shared/kript.h"
 
 #include <QDateTime>
 #include <cstdio>
 
 namespace zu::palvin {
 
-DezContext::DezContext(CallParameters parameters) : m_parameters(std::move(parameters)) {
+DezContext::DezContext(CallParameters parameters)
+    : m_parameters(std::move(parameters)), m_quPALVIN(&osOracle) {
+    m_quPALVIN.SQL = QStringList{QStringLiteral("select * from arda_util.palvin")};
     for (int i = 0; i < 10; ++i)
         m_tables.push_back(std::make_unique<TXBase>());
     loadSettings();
+    if (settings.savesPasswords()) currPassword = TKript::vzemiGeslo(currServer, currUser);
     if (const auto save = m_parameters.saveDir()) currSaveDir = localPath(*save);
     if (const auto log = m_parameters.logDir()) currDirLog = localPath(*log);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dataset.h"
 #include "db/session.h"
 #include "palvin/shell/commandlist.h"
 #include "palvin/shell/dezsettings.h"
@@ -7,6 +8,7 @@
 #include "palvin/shell/multiinstall.h"
 #include "palvin/shell/runlog.h"
 #include "palvin/shell/typemap.h"
+#include "shared/logon.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,10 +28,10 @@ namespace zu::palvin {
 // The run state of palvin and the operations that every transfer shares: what the main window owns and
 // the transfers read and set. The window drives it; the command list and the page buttons reach the
 // transfers through it.
-class DezContext {
+class DezContext : public TPalvinConnectOpener {
 public:
     explicit DezContext(CallParameters parameters = {});
-    ~DezContext();
+    ~DezContext() override;
     DezContext(const DezContext&) = delete;
     DezContext& operator=(const DezContext&) = delete;
 
@@ -38,6 +40,20 @@ public:
     bool connected() const;
     // Recording of refreshes in ARDA_UTIL.PALVIN: on when the log-on found the table.
     bool p_dezShrani = false;
+
+    // What the log-on dialog reads and sets.
+    db::TOracleSession& session() override { return osOracle; }
+    QString user() const override { return currUser; }
+    QString password() const override { return currPassword; }
+    QString server() const override { return currServer; }
+    void setUser(const QString& user) override { currUser = user; }
+    void setPassword(const QString& password) override { currPassword = password; }
+    void setServer(const QString& server) override { currServer = server; }
+    bool autoConnect() const override { return p_autoConnect; }
+    db::TOracleDataSet& quPALVIN() override { return m_quPALVIN; }
+    void setDezShrani(bool on) override { p_dezShrani = on; }
+    // The log-on of the connection dialog, run at once without showing it; true when connected.
+    bool logOnAtOnce(const QString& user, const QString& password, const QString& database);
 
     // The ten DBF table objects taDBF (0) and taDBF1 to taDBF9.
     TXBase& taDBF(int index = 0);
@@ -48,7 +64,7 @@ public:
     QString currSaveDir;
     QString currDirLog;
     void loadSettings();
-    void ShraniNastavitev();
+    void ShraniNastavitev() override;
 
     // The current or next log-on.
     QString currUser;
@@ -165,6 +181,7 @@ public:
 
 private:
     CallParameters m_parameters;
+    db::TOracleDataSet m_quPALVIN;
     std::vector<std::unique_ptr<TXBase>> m_tables;
 };
 

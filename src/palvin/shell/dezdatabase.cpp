@@ -14,6 +14,12 @@ bool DezContext::connected() const {
     return osOracle.Connected();
 }
 
+bool DezContext::logOnAtOnce(const QString& user, const QString& password, const QString& database) {
+    TLogOn steps(*this);
+    steps.logOn({user, password, database});
+    return connected();
+}
+
 void DezContext::initLogParameters() {
     if (!connected()) return;
     try {

@@ -3,6 +3,7 @@
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/helptexts.h"
 #include "palvin/shell/paths.h"
+#include "shared/connecton.h"
 #include "shared/dialogs.h"
 #include "shared/error.h"
 #include "shared/fileinfo.h"
@@ -91,61 +92,56 @@ void TfmDEZ::createMenus() {
     mnOsvezevanje = bar->addMenu(QStringLiteral("Osveževanje"));
     mnOsvezevanje->setObjectName(QStringLiteral("mnOsvezevanje"));
     connect(mnOsvezevanje, &QMenu::aboutToShow, this, [this] { showPage(QStringLiteral("TabNull")); });
-    const TransferKind r = TransferKind::Refresh;
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvSplosne"), QStringLiteral("Splošne tabele"), r, {},
-                    QStringLiteral("tabOsSplosno"), true);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvSKS"), QStringLiteral("Skupni šifranti"), r,
-                    QStringLiteral("SKS"), QStringLiteral("tabOsveziSKS"), true);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvObrazci"), QStringLiteral("Obrazci"), r,
-                    QStringLiteral("OBR"), QStringLiteral("tabOsveziOBR"), true);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvParametri"), QStringLiteral("Parametri"), r,
-                    QStringLiteral("PARAM"), QStringLiteral("tabOsveziParametri"), false);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvGrupe"), QStringLiteral("Grupe,Aktivnosti"), r,
-                    QStringLiteral("GRUPE"), QStringLiteral("tabOsveziGrupe"), false);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvPalete"), QStringLiteral("Palete"), r,
-                    QStringLiteral("PALETE"), QStringLiteral("tabOsvPal"), false);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsvAnalize"), QStringLiteral("Analize med.podatkov"), r,
-                    QStringLiteral("ANALIZEHC"), QStringLiteral("tabOsveziAnaMedHC"), false);
-    addTransferItem(mnOsvezevanje, QStringLiteral("mnOsv023"), QStringLiteral("Grupe 023"), r,
-                    QStringLiteral("GRUPE023"), QStringLiteral("TabOsvezi023"), false);
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* key; // empty: the general tables
+        const char* page;
+        bool initLog;
+    };
+    const Item refreshItems[] = {
+        {"mnOsvSplosne", "Splošne tabele", "", "tabOsSplosno", true},
+        {"mnOsvSKS", "Skupni šifranti", "SKS", "tabOsveziSKS", true},
+        {"mnOsvObrazci", "Obrazci", "OBR", "tabOsveziOBR", true},
+        {"mnOsvParametri", "Parametri", "PARAM", "tabOsveziParametri", false},
+        {"mnOsvGrupe", "Grupe,Aktivnosti", "GRUPE", "tabOsveziGrupe", false},
+        {"mnOsvPalete", "Palete", "PALETE", "tabOsvPal", false},
+        {"mnOsvAnalize", "Analize med.podatkov", "ANALIZEHC", "tabOsveziAnaMedHC", false},
+        {"mnOsv023", "Grupe 023", "GRUPE023", "TabOsvezi023", false},
+    };
+    const Item prepareItems[] = {
+        {"mnPrSplosne", "Splošne tabele", "", "tabPrSplosne", false},
+        {"mnPrMasterDetail", "Master/Detail tabele", "", "tabPrSplosne", false},
+        {"mnPrStruktura", "Kreiranje strukture za splošne tabele", nullptr, nullptr, false},
+        {"mnPrMDStruktura", "Kreiranje Master/Detail strukture", nullptr, nullptr, false},
+        {"mnPrSKS", "Skupni šifranti", "SKS", "tabPripravaSKS", false},
+        {"mnPrObrazci", "Obrazci", "OBR", "tabPripravaObr", false},
+        {"mnPrParametri", "Parametri", "PARAM", "tabPripravaParametri", false},
+        {"mnPrGrupe", "Grupe,aktivnosti", "GRUPE", "tabPrGrupe", false},
+        {"mnPrPalete", "Palete", "PALETE", "tabPrPalete", false},
+        {"mnPrAnalize", "Analize med.podatkov", "ANALIZEHC", "tabPrAnaMedHC", false},
+        {"mnPr023", "Grupe 023", "GRUPE023", "tabPripr023", false},
+    };
+    auto addItems = [this](QMenu* menu, TransferKind kind, const auto& items) {
+        for (const Item& i : items) {
+            // The structure editors are windows of their own (no key and no page).
+            addTransferItem(menu, QString::fromUtf8(i.name), QString::fromUtf8(i.text), kind,
+                            i.key ? std::optional(QString::fromUtf8(i.key)) : std::nullopt,
+                            QString::fromUtf8(i.page), i.initLog);
+        }
+    };
+    addItems(mnOsvezevanje, TransferKind::Refresh, refreshItems);
 
     mnPriprava = bar->addMenu(QStringLiteral("Priprava"));
     mnPriprava->setObjectName(QStringLiteral("mnPriprava"));
     connect(mnPriprava, &QMenu::aboutToShow, this, [this] { showPage(QStringLiteral("TabNull")); });
-    const TransferKind p = TransferKind::Prepare;
-    QAction* splosne =
-        addTransferItem(mnPriprava, QStringLiteral("mnPrSplosne"), QStringLiteral("Splošne tabele"), p, {},
-                        QStringLiteral("tabPrSplosne"), false);
-    connect(splosne, &QAction::triggered, this,
+    addItems(mnPriprava, TransferKind::Prepare, prepareItems);
+    connect(findChild<QAction*>(QStringLiteral("mnPrSplosne")), &QAction::triggered, this,
             [this] { laSplosne->setText(QStringLiteral("Priprava splošnih tabel")); });
-    QAction* detail =
-        addTransferItem(mnPriprava, QStringLiteral("mnPrMasterDetail"),
-                        QStringLiteral("Master/Detail tabele"), p, {}, QStringLiteral("tabPrSplosne"), false);
+    QAction* detail = findChild<QAction*>(QStringLiteral("mnPrMasterDetail"));
     detail->setVisible(false);
     connect(detail, &QAction::triggered, this,
             [this] { laSplosne->setText(QStringLiteral("Priprava Master/Detail tabel")); });
-    for (const auto& [name, text] :
-         {std::pair{QStringLiteral("mnPrStruktura"), QStringLiteral("Kreiranje strukture za splošne tabele")},
-          std::pair{QStringLiteral("mnPrMDStruktura"),
-                    QStringLiteral("Kreiranje Master/Detail strukture")}}) {
-        QAction* editor = addItem(mnPriprava, name, text);
-        editor->setEnabled(false);
-        editor->setToolTip(kNotYet);
-    }
-    addTransferItem(mnPriprava, QStringLiteral("mnPrSKS"), QStringLiteral("Skupni šifranti"), p,
-                    QStringLiteral("SKS"), QStringLiteral("tabPripravaSKS"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPrObrazci"), QStringLiteral("Obrazci"), p,
-                    QStringLiteral("OBR"), QStringLiteral("tabPripravaObr"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPrParametri"), QStringLiteral("Parametri"), p,
-                    QStringLiteral("PARAM"), QStringLiteral("tabPripravaParametri"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPrGrupe"), QStringLiteral("Grupe,aktivnosti"), p,
-                    QStringLiteral("GRUPE"), QStringLiteral("tabPrGrupe"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPrPalete"), QStringLiteral("Palete"), p,
-                    QStringLiteral("PALETE"), QStringLiteral("tabPrPalete"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPrAnalize"), QStringLiteral("Analize med.podatkov"), p,
-                    QStringLiteral("ANALIZEHC"), QStringLiteral("tabPrAnaMedHC"), false);
-    addTransferItem(mnPriprava, QStringLiteral("mnPr023"), QStringLiteral("Grupe 023"), p,
-                    QStringLiteral("GRUPE023"), QStringLiteral("tabPripr023"), false);
 
     QAction* pomoc = bar->addAction(QStringLiteral("Pomoč"));
     pomoc->setObjectName(QStringLiteral("mnPomoc"));
@@ -156,9 +152,9 @@ void TfmDEZ::createMenus() {
 }
 
 QAction* TfmDEZ::addTransferItem(QMenu* menu, const QString& name, const QString& text, TransferKind kind,
-                                 const QString& key, const QString& pageName, bool initLog) {
+                                 const std::optional<QString>& key, const QString& pageName, bool initLog) {
     QAction* action = addItem(menu, name, text);
-    if (!m_registry.operation(kind, key)) {
+    if (!key || !m_registry.operation(kind, *key)) {
         action->setEnabled(false);
         action->setToolTip(kNotYet);
         return action;
@@ -415,7 +411,11 @@ void TfmDEZ::startUp() {
             finish(3);
             return;
         }
-        const CommandLine first = parseCommandLine(lines.value(0));
+        // The log-on comes from the first line that is not a comment or empty.
+        const auto firstLine = std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) {
+            return !l.trimmed().isEmpty() && !l.startsWith(u'#');
+        });
+        const CommandLine first = parseCommandLine(firstLine == lines.cend() ? QString() : *firstLine);
         if (first.command == u"CONNECT") {
             // The placeholders already stand for their databases here, as in the CONNECT command itself.
             const QString database =
@@ -475,7 +475,7 @@ void TfmDEZ::tiAutoStartTimer() {
     DezContext::UnattendedScope scope(m_context);
     CommandRunner runner(m_context, m_registry,
                          [this](const QString& user, const QString& password, const QString& database) {
-                             return logOnAtOnce(user, password, database);
+                             return m_context.logOnAtOnce(user, password, database);
                          });
     runner.afterConnect = [this](bool connected) {
         enableTransferMenus(connected);
@@ -490,15 +490,21 @@ void TfmDEZ::tiAutoStartTimer() {
 
 namespace zu::palvin {
 
-// Until the shared log-on dialog is in the build, palvin cannot log on.
 void TfmDEZ::showConnectDialog() {
-    m_context.infoMessage(QStringLiteral("Okno za prijavo še ni na voljo."));
-    enableTransferMenus(m_context.connected());
-}
-
-bool TfmDEZ::logOnAtOnce(const QString&, const QString&, const QString&) {
-    m_context.note(QStringLiteral("Okno za prijavo še ni na voljo."));
-    return false;
+    DezContext& c = m_context;
+    if (!c.currMoreInstall) {
+        c.p_autoConnect = c.pautoG;
+        c.pautoG = false;
+    }
+    if (unattended()) {
+        // Nobody to answer the dialog: its log-on runs at once with what the run has.
+        c.logOnAtOnce(c.currUser, c.currPassword, c.currServer);
+    } else {
+        TfmConnectOn dialog(c, this);
+        dialog.exec();
+    }
+    enableTransferMenus(c.connected());
+    setWindowTitle(pOrgMainCaption + QString(7, u' ') + c.currServer.toUpper());
 }
 
 } // namespace zu::palvin

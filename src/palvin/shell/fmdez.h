@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <map>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -44,7 +45,6 @@ public:
 
     // Log-on: the connection dialog, shown to a person or, in an unattended run, its log-on run at once.
     void showConnectDialog();
-    bool logOnAtOnce(const QString& user, const QString& password, const QString& database);
 
     void enableTransferMenus(bool enable);
     // Both folders exist (or were created when asked); the log folder is checked only when the save
@@ -65,8 +65,10 @@ private:
     QWidget* createSettingsPage();
     QWidget* createHelpPage();
     QWidget* addPage(const QString& name, const QString& title = {});
+    // A menu item that shows the page of a transfer; disabled ("Ni še na voljo") while the transfer is not
+    // registered (no key: a window that is not built yet).
     QAction* addTransferItem(QMenu* menu, const QString& name, const QString& text, TransferKind kind,
-                             const QString& key, const QString& pageName, bool initLog);
+                             const std::optional<QString>& key, const QString& pageName, bool initLog);
     void btNShraniClick();
     void mmActivateLargeRBClick();
     // Start-up at the first showing: folders, the command file's log-on, the log-on, the unattended run.

@@ -1,6 +1,7 @@
 #include "palvin/shell/commandlist.h"
 #include "palvin/shell/datasetregistry.h"
 #include "shared/error.h"
+#include "support/qtprinters.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/dezcontext.h"
 #include "shared/inifile.h"
+#include "support/qtprinters.h"
 #include "support/testfiles.h"
 #include "support/testinstance.h"
 
@@ -11,10 +12,6 @@
 
 using namespace zu::palvin;
 using zu::test::TestInstance;
-
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -32,19 +29,8 @@ protected:
         context = std::make_unique<DezContext>(CallParameters(parameters));
         CommandRunner runner(*context, registry,
                              [this](const QString& u, const QString& p, const QString& d) {
-                                 // The log-on of the connection dialog, on the session's own calls.
-                                 zu::db::TOracleSession& s = context->osOracle;
-                                 s.LogOff();
-                                 s.LogonUsername = u;
-                                 s.LogonPassword = p;
-                                 s.LogonDatabase = d;
-                                 try {
-                                     s.LogOn();
-                                 } catch (const zu::Error& e) {
-                                     context->note("NEDOVOLJEN DOSTOP " + e.message());
-                                 }
                                  logOns << u + "@" + d;
-                                 return s.Connected();
+                                 return context->logOnAtOnce(u, p, d);
                              });
         DezContext::UnattendedScope unattended(*context);
         return runner.runUnattended();
@@ -120,7 +106,7 @@ TEST_F(Run, AFailedConnectEndsTheRun) {
             {"NULL", instance.name()});
     EXPECT_EQ(outcome.exitCode(), 2);
     EXPECT_EQ(value(instance, "select count(*) from zula.cilj"), "0") << "nothing after the failed CONNECT";
-    EXPECT_TRUE(log().contains("ORA-01017")) << log().toStdString();
+    EXPECT_TRUE(log().contains("NEDOVOLJEN DOSTOP")) << log().toStdString();
 
     // A placeholder without its database does not fall back to the database of the last log-on.
     EXPECT_EQ(run("CONNECT zula test XXXXXS\r\n", {"NULL", instance.name()}).exitCode(), 2);
@@ -157,14 +143,8 @@ TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
     context->installations = {{"ZULA_1", "z1", "RARIVE_1", "r1", instance.name(), 1, ""},
                               {"ZULA_2", "z2", "RARIVE_2", "r2", instance.name(), 2, ""}};
     CommandRunner runner(*context, registry, [this](const QString& u, const QString& p, const QString& d) {
-        zu::db::TOracleSession& s = context->osOracle;
-        s.LogOff();
-        s.LogonUsername = u;
-        s.LogonPassword = p;
-        s.LogonDatabase = d;
-        s.LogOn();
         logOns << u;
-        return true;
+        return context->logOnAtOnce(u, p, d);
     });
     DezContext::UnattendedScope unattended(*context);
     EXPECT_EQ(runner.runUnattended().exitCode(), 0);

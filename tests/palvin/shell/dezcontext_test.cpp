@@ -2,6 +2,7 @@
 #include "palvin/dbf/xbase.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/shell/dezcontext.h"
+#include "support/qtprinters.h"
 #include "support/scripteddialogs.h"
 #include "support/testinstance.h"
 

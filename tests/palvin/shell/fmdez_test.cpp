@@ -1,12 +1,19 @@
 #include "palvin/shell/dezsettings.h"
 #include "palvin/shell/fmdez.h"
 #include "palvin/shell/paths.h"
+#include "shared/connecton.h"
 #include "shared/inifile.h"
+#include "shared/kript.h"
+#include "support/qtprinters.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "support/testinstance.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,9 +22,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zu::palvin;
+using zu::test::TestInstance;
 
 namespace {
 
@@ -115,4 +125,100 @@ TEST_F(Window, SettingsPageSavesFoldersAndPasswords) {
     find<QLineEdit>(w, "edNGeslo2")->clear();
     find<QPushButton>(w, "btNShrani")->click();
     EXPECT_EQ(builtInPassword(ini, 2), "");
+}
+
+namespace {
+
+// A run state whose folders exist and whose log-on values name an instance.
+void writeSettings(const QTemporaryDir& dir, const TestInstance& instance, const QString& user) {
+    zu::IniFile ini = zu::settingsFile();
+    ini.writeString("DEZ", "CURR_USER", user);
+    ini.writeString("DEZ", "CURR_SERVER", instance.name());
+    ini.writeString("DEZ", "CURR_SAVE_DIR", dir.path() + "/");
+    ini.writeString("DEZ", "CURR_DIR_LOG", dir.path() + "/");
+}
+
+// Runs act once the modal log-on dialog is up.
+void whenLogOnDialogShows(std::function<void(zu::TfmConnectOn&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<zu::TfmConnectOn*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, [act] { whenLogOnDialogShows(act); });
+            return;
+        }
+        act(*dialog);
+    });
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000)
+        QTest::qWait(20);
+    return done();
+}
+
+} // namespace
+
+TEST_F(Window, InteractiveStartLogsOnThroughTheDialog) {
+    TestInstance instance(TestInstance::standardScripts());
+    writeSettings(dir, instance, "zula");
+    zu::test::ScopedDialogs dialogs;
+    TfmDEZ w(CallParameters{}, registry);
+    whenLogOnDialogShows([&](zu::TfmConnectOn& d) {
+        EXPECT_EQ(d.windowTitle(), "Connect");
+        EXPECT_EQ(d.edUser->text(), "zula");
+        EXPECT_EQ(d.cbDatabases->currentText(), instance.name());
+        d.edPassword->setText(instance.password());
+        d.btConnect->click();
+    });
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.context().connected(); }));
+    EXPECT_TRUE(find<QMenu>(w, "mnOsvezevanje")->isEnabled());
+    EXPECT_TRUE(w.windowTitle().endsWith("       " + instance.name())) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.context().p_dezShrani) << "the bookkeeping table was found";
+    EXPECT_EQ(w.context().currUserAsZula, "ZULA");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(Window, ClosingTheLogOnDialogEndsTheProgram) {
+    TestInstance instance(TestInstance::standardScripts());
+    writeSettings(dir, instance, "zula");
+    TfmDEZ w(CallParameters{}, registry);
+    whenLogOnDialogShows([](zu::TfmConnectOn& d) { d.btExit->click(); });
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(w.exitCode(), 0);
+}
+
+TEST_F(Window, SingleCommandWithoutADisplayLogsOnWithTheSavedPassword) {
+    TestInstance instance(TestInstance::standardScripts() << "tests/fixtures/palvin/shell.sql");
+    writeSettings(dir, instance, "ZULA");
+    zu::IniFile ini = zu::settingsFile();
+    ini.writeString("ZURODUD", "CURR_SHRANI", "NIB9");
+    zu::TKript::shraniGeslo(ini, instance.name(), "ZULA", "ZULA", instance.password());
+    QStringList refreshed;
+    registry.setGeneral(
+        [&](DezContext& c, const DatasetItem& i) {
+            refreshed << i.name + "@" + c.currServer;
+            return TransferResult{};
+        },
+        {});
+    TfmDEZ w(CallParameters(QStringList{"REFRESH", "KA100,KA200"}), registry, {.personPresent = false});
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); })) << "the run ends by itself";
+    EXPECT_EQ(w.exitCode(), 0);
+    EXPECT_EQ(refreshed, (QStringList{"KA100@" + instance.name(), "KA200@" + instance.name()}));
+
+    // Without a saved password there is nobody to ask: the run ends with the log-on's exit code.
+    zu::TKript::shraniGeslo(ini, instance.name(), "ZULA", "ZULA", "");
+    refreshed.clear();
+    TfmDEZ again(CallParameters(QStringList{"REFRESH", "KA100"}), registry, {.personPresent = false});
+    again.show();
+    ASSERT_TRUE(waitFor([&] { return !again.isVisible(); }));
+    EXPECT_EQ(again.exitCode(), 2);
+    EXPECT_TRUE(refreshed.isEmpty());
+    EXPECT_TRUE(QString::fromLocal8Bit(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")))
+                    .contains("NEDOVOLJEN DOSTOP"));
 }

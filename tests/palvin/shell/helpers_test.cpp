@@ -3,6 +3,7 @@
 #include "palvin/shell/paths.h"
 #include "palvin/shell/texthelpers.h"
 #include "palvin/shell/typemap.h"
+#include "support/qtprinters.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "palvin/shell/runlog.h"
+#include "support/qtprinters.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 #include "palvin/shell/paths.h"
 #include "shared/inifile.h"
 #include "shared/kript.h"
+#include "support/qtprinters.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "palvin/shell/dezcontext.h"
 #include "support/qtprinters.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 #include "support/testinstance.h"
 
 #include <QDir>
@@ -92,12 +93,35 @@ TEST_F(Context, RefreshRecordRowsAndTheLastErrorFreeRefresh) {
 
 TEST_F(Context, RecordingOffWithoutTheTable) {
     TestInstance instance({"resources/zula.sql"});
-    logOn(instance, false);
+    zu::test::ScopedDialogs dialogs;
+    ASSERT_TRUE(context->logOnAtOnce("ZULA", instance.password(), instance.name()));
+    EXPECT_FALSE(context->p_dezShrani) << "the log-on found no bookkeeping table";
     context->shranivPALVIN("SKS", "N");
     context->loadLastRefreshes();
     EXPECT_EQ(context->najdizadnjiRefresh("SKS"), "1.1.1900");
+    EXPECT_TRUE(dialogs->calls().empty());
     context->p_dezShrani = true; // a failing insert reaches the transfer
     EXPECT_THROW(context->shranivPALVIN("SKS", "N"), zu::db::EOracleError);
+}
+
+TEST_F(Context, NoticesAndTheLargeRollbackSegmentWithoutAConnection) {
+    zu::test::ScopedDialogs dialogs;
+    context->infoMessage("Osveževanje končano.");
+    EXPECT_TRUE(dialogs->saw("Osveževanje končano."));
+    context->pAutomatika = true;
+    context->infoMessage("Brez okna.");
+    EXPECT_FALSE(dialogs->saw("Brez okna."));
+    EXPECT_TRUE(QString::fromLocal8Bit(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")))
+                    .contains("  Brez okna."));
+
+    EXPECT_FALSE(context->activateLargeRB(true));
+    EXPECT_TRUE(dialogs->saw("ERROR ON PUTING LARGE RB ONLINE"));
+    EXPECT_FALSE(context->largeRBOnline);
+
+    std::vector<tipDBFStruktura> wide(129, {"F", "C", 1, 0});
+    EXPECT_FALSE(context->createTableFromColumns(dir.filePath("SIROKA"), wide));
+    EXPECT_TRUE(dialogs->saw("Neuspešno kreiranje tabele:" + dir.filePath("SIROKA")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("SIROKA.DBF")));
 }
 
 TEST_F(Context, StatementsLogParametersAndTheLogFile) {

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -221,4 +222,37 @@ TEST_F(Window, SingleCommandWithoutADisplayLogsOnWithTheSavedPassword) {
     EXPECT_TRUE(refreshed.isEmpty());
     EXPECT_TRUE(QString::fromLocal8Bit(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")))
                     .contains("NEDOVOLJEN DOSTOP"));
+}
+
+TEST_F(Window, MultiInstallationRunServesEveryInstallation) {
+    TestInstance instance(TestInstance::standardScripts());
+    instance.run(QStringLiteral("CREATE USER ZULA_1 IDENTIFIED BY z1;\nCREATE USER ZULA_2 IDENTIFIED BY z2;\n"
+                                "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "
+                                "('I2','ZULA_2','z2','RARIVE_2','r2','%1',2,'OK');\n"
+                                "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "
+                                "('I1','ZULA_1','z1','RARIVE_1','r1','%1',1,'OK');\n"
+                                "COMMIT;\n")
+                     .arg(instance.name()));
+    zu::IniFile ini = zu::settingsFile();
+    setBuiltInPassword(ini, 2, instance.password());
+    zu::test::writeFileBytes(dir.filePath("vecInstalacij"),
+                             "DRUGA=TRUE\n" + instance.name().toUtf8() + "=true\n");
+    zu::test::writeFileBytes(dir.filePath("MU_ukazi.txt"),
+                             "# vse instalacije\nCONNECT ZULA 2 XXXXXS\nREFRESH T\n");
+    QStringList seen;
+    registry.setGeneral(
+        [&](DezContext& c, const DatasetItem& i) {
+            seen << c.currUser + " " + c.zamenjave("from zula." + i.name) + " " +
+                        QFileInfo(c.logFile()).fileName();
+            return TransferResult{};
+        },
+        {});
+    TfmDEZ w(CallParameters(
+                 QStringList{"@" + dir.filePath("MU_ukazi.txt"), instance.name(), "", "", dir.path() + "/"}),
+             registry, {.personPresent = false});
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(w.exitCode(), 0);
+    EXPECT_EQ(seen,
+              (QStringList{"ZULA_1 from ZULA_1.T DEZ_ZULA_1.LOG", "ZULA_2 from ZULA_2.T DEZ_ZULA_2.LOG"}));
 }

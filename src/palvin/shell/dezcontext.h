@@ -18,9 +18,6 @@
 namespace zu {
 class Dialogs;
 class TXBase;
-namespace db {
-class TOracleStatement;
-}
 } // namespace zu
 
 namespace zu::palvin {

@@ -159,7 +159,6 @@ QAction* TfmDEZ::addTransferItem(QMenu* menu, const QString& name, const QString
         action->setToolTip(kNotYet);
         return action;
     }
-    m_transferItems.push_back(action);
     connect(action, &QAction::triggered, this, [this, pageName, initLog] {
         if (initLog) m_context.initLogParameters();
         showPage(pageName);
@@ -463,6 +462,23 @@ void TfmDEZ::startUp() {
     }
 }
 
+void TfmDEZ::showConnectDialog() {
+    DezContext& c = m_context;
+    if (!c.currMoreInstall) {
+        c.p_autoConnect = c.pautoG;
+        c.pautoG = false;
+    }
+    if (unattended()) {
+        // Nobody to answer the dialog: its log-on runs at once with what the run has.
+        c.logOnAtOnce(c.currUser, c.currPassword, c.currServer);
+    } else {
+        TfmConnectOn dialog(c, this);
+        dialog.exec();
+    }
+    enableTransferMenus(c.connected());
+    setWindowTitle(pOrgMainCaption + QString(7, u' ') + c.currServer.toUpper());
+}
+
 void TfmDEZ::setConnectedCaption() {
     const DezContext& c = m_context;
     QString caption = pOrgMainCaption + QString(7, u' ') + (c.currUser + u'@' + c.currServer).toUpper();
@@ -484,27 +500,6 @@ void TfmDEZ::tiAutoStartTimer() {
     RunOutcome outcome = runner.runUnattended();
     outcome.failures += m_context.skippedInstallations;
     finish(outcome.exitCode());
-}
-
-} // namespace zu::palvin
-
-namespace zu::palvin {
-
-void TfmDEZ::showConnectDialog() {
-    DezContext& c = m_context;
-    if (!c.currMoreInstall) {
-        c.p_autoConnect = c.pautoG;
-        c.pautoG = false;
-    }
-    if (unattended()) {
-        // Nobody to answer the dialog: its log-on runs at once with what the run has.
-        c.logOnAtOnce(c.currUser, c.currPassword, c.currServer);
-    } else {
-        TfmConnectOn dialog(c, this);
-        dialog.exec();
-    }
-    enableTransferMenus(c.connected());
-    setWindowTitle(pOrgMainCaption + QString(7, u' ') + c.currServer.toUpper());
 }
 
 } // namespace zu::palvin

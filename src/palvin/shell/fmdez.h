@@ -94,8 +94,6 @@ private:
     QMenu* mnPriprava = nullptr;
     QAction* mmActivateLargeRB = nullptr;
     QAction* mnPrijava = nullptr;
-    // Menu items whose transfer is registered: enabled with their menu once logged on.
-    std::vector<QAction*> m_transferItems;
     QTabWidget* pcDEZ = nullptr;
     std::map<QString, QWidget*> m_pages;
     QTimer tiAutoStart;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "palvin/general/generalenv.h"
+#include "palvin/general/structure.h"
+
+#include <functional>
+
+namespace zu::palvin {
+
+// The general preparation (prepareGeneralTable): the rows of the structure's table, in the order of the
+// query, into the structure's DBF file, which is emptied first. Every value travels as text: numbers as
+// the access layer writes them, dates as "DD.MM.YYYY" with the time when it is not midnight, long texts
+// whole into the memo file.
+class GeneralPreparation {
+public:
+    GeneralPreparation(GeneralEnv& env, const Struktura& structure);
+
+    // Every 100 rows and at the end, with the rows written so far (edPrStevec); a window also lets its
+    // "Prekini" button work here.
+    std::function<void(int rows)> onProgress;
+
+    struct Result {
+        int rows = 0;
+        bool stopped = false; // "Prekini"
+        QString filter;       // the filter as run, with the replication condition
+    };
+    // dbfPath: the DBF file (dbfPathOf the structure file); filter: the user's own SQL, appended as the
+    // query's second line; detail: a master/detail file, without the POPRAVI mark. Throws the database's
+    // or the DBF file's error; rows written up to then stay in the file.
+    Result run(const QString& dbfPath, const QString& filter, bool detail);
+
+    // The replication condition joined to a filter: " where " or " and ", then
+    // "datumipl>= to_date('<time>','DD.MM.YYYY HH24:MI')".
+    static QString replicationFilter(const QString& filter, const QString& time);
+
+private:
+    bool hasDatumipl();
+
+    GeneralEnv& m_env;
+    const Struktura& m_structure;
+};
+
+} // namespace zu::palvin

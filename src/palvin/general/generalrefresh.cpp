@@ -43,9 +43,10 @@ bool isNumberType(const QString& type) {
     return QStringLiteral("NUMBER,INTEGER").contains(type);
 }
 
-db::Value numberValue(const QString& text, bool integer) {
+// An empty text is NULL for a column; a key needs a number.
+db::Value numberValue(const QString& text, bool integer, bool emptyIsNull = true) {
     const QString t = text.trimmed();
-    if (t.isEmpty()) return {};
+    if (t.isEmpty() && emptyIsNull) return {};
     bool ok = false;
     if (integer) {
         const qint64 v = t.toLongLong(&ok);
@@ -603,7 +604,7 @@ void GeneralRefresh::Run::record() {
             k.value = trimRight(m_dbf.field(k.field));
         m_questionKey += k.name + QStringLiteral(" (") + k.value + QStringLiteral(") ");
         m_resultKey += u' ' + k.name + QStringLiteral("  ") + k.value;
-        quDyn.SetVariable(k.name, k.integer ? numberValue(k.value, true) : db::Value(k.value));
+        quDyn.SetVariable(k.name, k.integer ? numberValue(k.value, true, false) : db::Value(k.value));
     }
     bool isNew = m_keys.empty();
     if (!isNew) {

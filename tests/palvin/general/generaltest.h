@@ -22,10 +22,10 @@ inline QStringList generalScripts() {
 // own, the run flags; the log lines are kept, refreshes recorded in ARDA_UTIL.PALVIN.
 class TestEnv : public palvin::GeneralEnv {
 public:
-    explicit TestEnv(const TestInstance& db) : m_session(db.logOn()) {}
+    explicit TestEnv(const TestInstance& db) : folder(m_dir.path()), m_session(db.logOn()) {}
 
     db::TOracleSession& session() override { return *m_session; }
-    QString saveDir() const override { return m_dir.path(); }
+    QString saveDir() const override { return folder; }
     QString user() const override { return QStringLiteral("ZULA"); }
     QString zamenjave(const QString& niz) const override {
         QString s = niz;
@@ -55,8 +55,13 @@ public:
     }
     void DajVLog(const QStringList& lines) override { log << lines; }
 
-    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+    QString path(const QString& name) const { return QDir(folder).filePath(name); }
 
+private:
+    QTemporaryDir m_dir;
+
+public:
+    QString folder; // the save folder
     bool unattendedRun = false;
     bool stop = false;
     bool replication = false;
@@ -66,7 +71,6 @@ public:
 
 private:
     std::unique_ptr<db::TOracleSession> m_session;
-    QTemporaryDir m_dir;
 };
 
 // A DBF file from structure lines and records (one text per field; memo fields get their text in the

@@ -136,4 +136,257 @@ TEST_F(Refresh, InsertsNewUpdatesChangedAndReportsBoth) {
     EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:  UPD:  ERR:");
 }
 
+TEST_F(Refresh, WithoutKeysEveryRecordIsNewAndPrekiniStops) {
+    std::vector<QStringList> records;
+    for (int i = 0; i < 150; ++i)
+        records.push_back({"*", QStringLiteral("K%1").arg(i), QStringLiteral("naziv %1").arg(i)});
+    writeDbf(env.path(QStringLiteral("KOD")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, records);
+    const QString structure =
+        QStringLiteral("TABELA=ZULA.KOD\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
+
+    GeneralRefresh::Result r = refresh(structure, QStringLiteral("KOD"));
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.counters.novih, 150);
+    EXPECT_EQ(r.counters.dodanih, 150);
+    EXPECT_EQ(readText(r.resultsFile), QStringLiteral("TABELA :ZULA.KOD\r\n")); // no key: no NOVO lines
+    EXPECT_EQ(dialogs->texts(), QStringList{"Konec osveževanja ZULA.KOD"});
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"150"});
+
+    // "Prekini" takes effect where the window lets events in: after the 100th record.
+    db.run(QStringLiteral("DELETE FROM ZULA.KOD;\nCOMMIT;\n"));
+    dialogs->clear();
+    DictionaryColumnCheck check(env.session());
+    GeneralRefresh stopped(env, s);
+    stopped.onProgress = [this](const RefreshCounters& c) {
+        if (c.zapisov == 100) env.stop = true;
+    };
+    r = stopped.run(env.path(QStringLiteral("KOD")), false);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.counters.zapisov, 100);
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"100"});
+    EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.KOD  INS:100  UPD:  ERR:");
+}
+
+TEST_F(Refresh, CheckOnlyWritesNothing) {
+    writeDbf(env.path(QStringLiteral("ART")), artFields,
+             {{"*", "X2", "Drugi novi", "2", "100", "", "", "", "star opis"},
+              {"*", "N1", "Nov", "3", "1", "1", "", "", ""}});
+    dialogs->answer(zu::mrNo);
+    const GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"), true);
+    const RefreshCounters& c = r.counters;
+    EXPECT_EQ((std::vector<int>{c.zapisov, c.novih, c.dodanih, c.razlicnih, c.popravljenih}),
+              (std::vector<int>{2, 1, 0, 1, 0}));
+    EXPECT_EQ(dialogs->texts(), QStringList{"Konec preverjanja tabele ZULA.ART.       PREGLED?\r\n"});
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(rows("select code_art, naziv from zula.art order by code_art"),
+              (QStringList{"X1|Prvi", "X2|Drugi", "X3|Tretji"}));
+    EXPECT_EQ(env.log, QStringList{today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:"}.replaceInStrings(
+                           "KOD", "ART"));
+}
+
+TEST_F(Refresh, CharKeyIsLookedUpAndUpdatedBlankPadded) {
+    db.run(QStringLiteral("INSERT INTO ZULA.KOD VALUES ('AB', 'star');\nCOMMIT;\n"));
+    writeDbf(env.path(QStringLiteral("KOD")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"},
+             {{"*", "AB", "nov"}, {"*", "CD", "drugi"}});
+    dialogs->answer(zu::mrNo);
+    const GeneralRefresh::Result r = refresh(
+        QStringLiteral(
+            "TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n"),
+        QStringLiteral("KOD"));
+    EXPECT_EQ(r.counters.popravljenih, 1);
+    EXPECT_EQ(r.counters.dodanih, 1);
+    EXPECT_EQ(rows("select koda || '|', naziv from zula.kod order by koda"),
+              (QStringList{"AB   ||nov", "CD   ||drugi"}));
+    EXPECT_TRUE(readText(r.resultsFile).contains(QStringLiteral("POPR:  KODA  AB   \r\n")));
+}
+
+TEST_F(Refresh, FailedMasterLookupsSkipTheRecordVisibly) {
+    // The master file lists a fourth group that the target lacks; the search only moves forward.
+    writeDbf(env.path(QStringLiteral("GRP")), grpFields, {{"1", "A"}, {"2", "B"}, {"3", "C"}, {"4", "D"}});
+    writeDbf(env.path(QStringLiteral("ART")), artFields,
+             {
+                 {"*", "N1", "v skupini A", "1", "1", "", "", "", ""},
+                 {"*", "N2", "brez skupine", "", "1", "", "", "", ""}, // blank: NULL, not skipped
+                 {"*", "N3", "skupine D ni v ciljni bazi", "4", "1", "", "", "", ""},
+                 {"*", "N4", "skupine 9 ni v datoteki", "9", "1", "", "", "", ""},
+                 {"*", "N5", "iskanje je že za koncem", "3", "1", "", "", "", ""},
+                 {"*", "N6", "spet brez skupine", "", "1", "", "", "", ""},
+             });
+    dialogs->answer(zu::mrNo);
+    const GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"));
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.status, QStringLiteral("D")) << "a skipped record is a row that did not arrive";
+    EXPECT_EQ(r.counters.preskocenih, 3);
+    EXPECT_EQ(r.counters.dodanih, 3);
+    EXPECT_EQ(rows("select code_art, sifragrp from zula.art where code_art like 'N%' order by code_art"),
+              (QStringList{"N1|11", "N2|", "N6|"}));
+    const QString pastEnd =
+        QStringLiteral("MASTER GRP: vrednosti SIFRAGRP=9 ni do konca datoteke; iskanje v njej je "
+                       "končano, naslednji zapisi z vrednostjo v SIFRAGRP bodo preskočeni.");
+    EXPECT_EQ(readText(r.resultsFile),
+              QStringLiteral("TABELA :ZULA.ART\r\n"
+                             "NOVO:  CODE_ART  N1\r\n"
+                             "NOVO:  CODE_ART  N2\r\n"
+                             "PRESKOČENO: CODE_ART  N3  (SIFRAGRP=4 ni v GRP)\r\n") +
+                  pastEnd +
+                  QStringLiteral("\r\n"
+                                 "PRESKOČENO: CODE_ART  N4  (SIFRAGRP=9 ni v GRP)\r\n"
+                                 "PRESKOČENO: CODE_ART  N5  (SIFRAGRP=3 ni v GRP)\r\n"
+                                 "NOVO:  CODE_ART  N6\r\n"));
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{pastEnd, "Konec osveževanja tabele ZULA.ART.       PREGLED?\r\n"}));
+    EXPECT_EQ(rows("select napakerfs from arda_util.palvin"), QStringList{"D"});
+}
+
+TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
+    // An empty code violates NOT NULL: the insert fails.
+    writeDbf(env.path(QStringLiteral("ART")), artFields,
+             {{"*", "N1", "prvi", "", "1", "", "", "", ""},
+              {"*", "", "brez kode", "", "1", "", "", "", ""},
+              {"*", "N3", "tretji", "", "1", "", "", "", ""}});
+
+    // In the window: the question, and "No" ends the loop; the end steps still run.
+    dialogs->answer(zu::mrNo).answer(zu::mrNo);
+    GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"));
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.counters.zapisov, 2);
+    EXPECT_EQ(r.counters.dodanih, 1);
+    EXPECT_EQ(r.counters.napak, 1);
+    EXPECT_EQ(r.status, QStringLiteral("D"));
+    ASSERT_EQ(dialogs->calls().size(), 2u);
+    EXPECT_TRUE(dialogs->calls()[0].text.startsWith(QStringLiteral("NAPAKA \r\nCODE_ART () \r\n\r\nORA-")))
+        << dialogs->calls()[0].text.toStdString();
+    EXPECT_TRUE(dialogs->calls()[0].text.endsWith(QStringLiteral("\r\n\r\nNADALJEVANJE?")));
+    EXPECT_EQ(dialogs->calls()[0].kind, zu::DlgKind::Warning);
+    EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:  ERR:1");
+    EXPECT_EQ(rows("select code_art from zula.art where code_art like 'N%'"), QStringList{"N1"});
+
+    // Unattended: counted, nothing asked, the run goes on.
+    dialogs->clear();
+    env.unattendedRun = true;
+    r = refresh(artStructure, QStringLiteral("ART"));
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.counters.napak, 1);
+    EXPECT_EQ(r.counters.dodanih, 1);
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    EXPECT_EQ(rows("select code_art from zula.art where code_art like 'N%' order by 1"),
+              (QStringList{"N1", "N3"}));
+    EXPECT_EQ(rows("select napakerfs from arda_util.palvin"), (QStringList{"D", "D"}));
+}
+
+TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
+    writeDbf(env.path(QStringLiteral("GRP")), QStringList{"POPRAVI=C1"} + grpFields,
+             {{"*", "14", "D"}, {"*", "", "E"}, {"*", "15", "F"}});
+    env.unattendedRun = true;
+    const GeneralRefresh::Result r =
+        refresh(QStringLiteral("TABELA=ZULA.GRP\nKLJUC=SIFRAGRP "
+                               "INTEGER\nSTRUKTURA\nSIFRAGRP,,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"),
+                QStringLiteral("GRP"));
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.error, QStringLiteral("'' is not a valid integer value"));
+    EXPECT_EQ(r.counters.zapisov, 2);
+    EXPECT_EQ(rows("select sifragrp from zula.grp where sifragrp > 13"), QStringList{"14"});
+    // Ended by an error, not silently: the reason reaches the log through the message, the run is
+    // recorded with errors.
+    EXPECT_EQ(
+        dialogs->texts(),
+        QStringList{"Osveževanje tabele ZULA.GRP je prekinjeno:\r\n\r\n'' is not a valid integer value"});
+    EXPECT_EQ(rows("select vrstarfs, napakerfs from arda_util.palvin"), QStringList{"ZULA.GRP|D"});
+}
+
+TEST_F(Refresh, AutoNumbers) {
+    writeDbf(env.path(QStringLiteral("ART")), artFields,
+             {{"*", "N1", "a", "", "", "", "", "", ""}, {"*", "N2", "b", "", "", "", "", "", ""}});
+    env.unattendedRun = true;
+    struct Case {
+        QString statement;
+        QStringList numbers; // of N1 and N2
+        QString message;     // the message that ends the run
+    };
+    const Case cases[] = {
+        {"select zula.sq_art.nextval naslednji from dual", {"500", "501"}, {}},
+        // The value of a MAX statement is the number of the first new row.
+        {"select nvl(max(sifraart),0)+1 naslednji from zula.art", {"4", "5"}, {}},
+        {"select 0 * zula.sq_art.nextval naslednji from dual",
+         {},
+         " AUTOMATSKO ŠTEVILČENJE NE DELA !\r\n\r\nSELECT 0 * ZULA.SQ_ART.NEXTVAL NASLEDNJI FROM DUAL"},
+        {"select sifraart naslednji from zula.art",
+         {},
+         "Stavek za automatično številčenje mora vsebovati NEXTVAL,GETSEQUENCE ali MAX!"},
+        {"select max(nope) naslednji from zula.art",
+         {},
+         "Napaka v stavku za automatično šifriranje\r\n\r\nORA-00904"},
+    };
+    for (const Case& c : cases) {
+        db.run(QStringLiteral("DELETE FROM ZULA.ART WHERE CODE_ART LIKE 'N%';\nCOMMIT;\n"));
+        dialogs->clear();
+        const int logged = int(env.log.size());
+        QString structure = artStructure;
+        structure.replace(QStringLiteral("begin:naslednji:=   zula.getSequence('ART');end;"), c.statement);
+        const GeneralRefresh::Result r = refresh(structure, QStringLiteral("ART"));
+        EXPECT_EQ(rows("select sifraart from zula.art where code_art like 'N%' order by code_art"), c.numbers)
+            << c.statement.toStdString();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(r.completed && dialogs->texts().isEmpty()) << c.statement.toStdString();
+            continue;
+        }
+        ASSERT_EQ(dialogs->texts().size(), 1) << c.statement.toStdString();
+        EXPECT_TRUE(dialogs->texts()[0].startsWith(c.message)) << dialogs->texts()[0].toStdString();
+        EXPECT_FALSE(r.completed);
+        // A statement that cannot number ends the run before the first record: nothing logged.
+        EXPECT_EQ(r.started, c.statement.contains(u'0')) << c.statement.toStdString();
+        EXPECT_EQ(int(env.log.size()), logged + (r.started ? 1 : 0));
+    }
+}
+
+TEST_F(Refresh, RefusesToStartOnFilesThatDoNotFit) {
+    struct Case {
+        QString structure;
+        QStringList dbfFields;
+        QString message;
+    };
+    const QString base =
+        QStringLiteral("TABELA=ZULA.ART\nKLJUC=CODE_ART VARCHAR2\nSTRUKTURA\nCODE_ART,,VARCHAR2,10\n");
+    const Case cases[] = {
+        // A field that is missing would read as empty and blank the column.
+        {base + "NAZIV,U,VARCHAR2,40\nCENA,U,NUMBER,11,2\n",
+         {"POPRAVI=C1", "CODE_ART=C10"},
+         "ni polj: NAZIV, CENA"},
+        {base + "SIFRAGRP,U,INTEGER,6,,,CODE_GRP,NIGRP\n",
+         {"POPRAVI=C1", "CODE_ART=C10", "SIFRAGRP=C7"},
+         "NE MOREM ODPRETI tabele: NIGRP"},
+        {base + "SIFRAGRP,U,INTEGER,6,,,CODE_X,GRP\n",
+         {"POPRAVI=C1", "CODE_ART=C10", "SIFRAGRP=C7"},
+         "NE MOREM KREIRATI indeksa: GRP (SIFRAGRP)"},
+        {base +
+             "A1,U,INTEGER,6,,,CODE_GRP,GRP\nA2,U,INTEGER,6,,,CODE_GRP,GRP\nA3,U,INTEGER,6,,,CODE_GRP,GRP\n"
+             "A4,U,INTEGER,6,,,CODE_GRP,GRP\nA5,U,INTEGER,6,,,CODE_GRP,GRP\n",
+         {"POPRAVI=C1", "CODE_ART=C10", "A1=C7", "A2=C7", "A3=C7", "A4=C7", "A5=C7"},
+         "PREVEČ MASTER/DETAIL polj (>4)"},
+    };
+    for (const Case& c : cases) {
+        dialogs->clear();
+        writeDbf(env.path(QStringLiteral("ART")), c.dbfFields, {{"*", "N1"}});
+        Struktura structure;
+        struct NoCheck : ColumnCheck {
+            void prepare(const QString&, const QString&) override {}
+            bool exists(const QString&) override { return true; }
+            QString missingText(const QString&) const override { return {}; }
+        } noCheck;
+        ASSERT_GE(
+            readStructureFile(
+                c.structure, noCheck, [](const QString& t) { return t; }, QStringLiteral("ZULA"), structure),
+            0);
+        const GeneralRefresh::Result r =
+            GeneralRefresh(env, structure).run(env.path(QStringLiteral("ART")), false);
+        EXPECT_FALSE(r.started) << c.message.toStdString();
+        ASSERT_EQ(dialogs->texts().size(), 1);
+        EXPECT_TRUE(dialogs->texts()[0].contains(c.message)) << dialogs->texts()[0].toStdString();
+    }
+    EXPECT_TRUE(env.log.isEmpty());
+    EXPECT_EQ(rows("select count(*) from zula.art"), QStringList{"3"});
+}
+
 } // namespace

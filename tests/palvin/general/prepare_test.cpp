@@ -1,0 +1,188 @@
+// The general preparation from a real source instance into real DBF files, and a prepared file carried
+// into a second instance by the refresh.
+#include "generaltest.h"
+#include "palvin/general/columncheck.h"
+#include "palvin/general/generalprepare.h"
+#include "palvin/general/generalrefresh.h"
+
+using namespace zu::palvin;
+using zu::test::queryRows;
+using zu::test::readDbf;
+using zu::test::ScopedDialogs;
+using zu::test::TestEnv;
+using zu::test::TestInstance;
+using zu::test::writeDbf;
+
+namespace {
+
+const QString longText = QString(700, u'ž') + QStringLiteral("\nzadnja vrstica");
+
+QString sourceRows() {
+    return QStringLiteral("INSERT INTO ZULA.GRP VALUES (1, 'A');\n"
+                          "INSERT INTO ZULA.GRP VALUES (2, 'B');\n"
+                          "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, SIFRAGRP, CENA, ZALOGA, DATUM, "
+                          "OPOMBA, OPIS) VALUES "
+                          "(7, 'A1', 'Šumnik čšž', 1, -1234.56, -999999, TO_DATE('01.02.2024 10:30:00', "
+                          "'DD.MM.YYYY HH24:MI:SS'), '") +
+           QString(300, u'o') + QStringLiteral("', '") + longText +
+           QStringLiteral(
+               "');\n"
+               "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, SIFRAGRP, CENA, DATUM) VALUES "
+               "(8, 'A2', 'Drugi', 2, 0.5, TO_DATE('15.03.2024', 'DD.MM.YYYY'));\n"
+               "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, CENA) VALUES (9, 'A3', 'Brez', 0);\n"
+               "COMMIT;\n");
+}
+
+const QString artStructure =
+    QStringLiteral("TABELA=ZULA.ART\r\n"
+                   "KLJUC=CODE_ART VARCHAR2\r\n"
+                   "AUTO=SIFRAART begin:naslednji:=   zula.getSequence('ART');end;\r\n"
+                   "STRUKTURA\r\n"
+                   "CODE_ART,,VARCHAR2,10,,,,\r\n"
+                   "NAZIV,U,VARCHAR2,40,,,,\r\n"
+                   "SIFRAGRP,U,INTEGER,6,,,CODE_GRP,GRP\r\n"
+                   "CENA,U,NUMBER,11,2,,,\r\n"
+                   "ZALOGA,U,INTEGER,6,,,,\r\n"
+                   "DATUM,U,DATE,19,,,,\r\n"
+                   "OPOMBA,U,VARCHAR2,2000,,,,\r\n"
+                   "OPIS,U,CLOB,4000,,,,\r\n");
+const QStringList artFields = {"POPRAVI=C1", "CODE_ART=C10", "NAZIV=C40", "SIFRAGRP=C7", "CENA=C13",
+                               "ZALOGA=C7",  "DATUM=C19",    "OPOMBA=M",  "OPIS=M"};
+
+class Prepare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zu::db::formatSettings().decimalSeparator = u'.';
+        source.run(sourceRows());
+    }
+
+    Struktura read(TestEnv& env, const QString& text) {
+        Struktura s;
+        DictionaryColumnCheck check(env.session());
+        EXPECT_GE(readStructureFile(
+                      text, check, [&env](const QString& t) { return env.zamenjave(t); }, env.user(), s),
+                  0);
+        return s;
+    }
+
+    TestInstance source{zu::test::generalScripts()};
+    TestEnv env{source};
+    ScopedDialogs dialogs;
+};
+
+TEST_F(Prepare, RowsAsTextInTheQueryOrder) {
+    const QString dbf = env.path(QStringLiteral("ART"));
+    writeDbf(dbf, artFields, {{"*", "STARO"}});
+    const Struktura s = read(env, artStructure);
+    GeneralPreparation preparation(env, s);
+    QList<int> progress;
+    preparation.onProgress = [&progress](int rows) { progress << rows; };
+    const GeneralPreparation::Result r =
+        preparation.run(dbf, QStringLiteral("where cena <> 0.5 order by code_art desc"), false);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(progress, QList<int>{2});
+    EXPECT_EQ(readDbf(dbf),
+              (QStringList{"*|A3|Brez||0||||", "*|A1|Šumnik čšž|1|-1234.56|-999999|01.02.2024 10:30:00|" +
+                                                   QString(300, u'o') + u'|' + longText}));
+    EXPECT_EQ(dialogs->texts(), QStringList{"PODATKI SO PRIPRAVLJENI"});
+
+    // A master/detail file carries no mark; a filter that matches nothing leaves the header only.
+    const QString grp = env.path(QStringLiteral("GRP"));
+    writeDbf(grp, {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
+    const Struktura master = read(
+        env,
+        QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6,,,,\nCODE_GRP,U,VARCHAR2,10,,,,\n"));
+    env.unattendedRun = true;
+    EXPECT_EQ(GeneralPreparation(env, master).run(grp, QStringLiteral("order by sifragrp"), true).rows, 2);
+    EXPECT_EQ(readDbf(grp), (QStringList{"1|A", "2|B"}));
+    EXPECT_EQ(GeneralPreparation(env, master).run(grp, QStringLiteral("where 1=0"), true).rows, 0);
+    EXPECT_TRUE(readDbf(grp).isEmpty());
+    EXPECT_EQ(dialogs->texts().size(), 1) << "no notice in an unattended run";
+}
+
+TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
+    source.run(QStringLiteral(
+        "INSERT INTO ZULA.KA060AK0 VALUES (1, 'S', 'star', 'A', TO_DATE('01.06.2020', 'DD.MM.YYYY'));\n"
+        "INSERT INTO ZULA.KA060AK0 VALUES (2, 'N', 'nov', 'A', TO_DATE('01.06.2024 08:00', 'DD.MM.YYYY "
+        "HH24:MI'));\n"
+        "COMMIT;\n"));
+    const QString dbf = env.path(QStringLiteral("KA060AK0"));
+    writeDbf(dbf, {"POPRAVI=C1", "CODE_060=C10", "NAZIV=C40"}, {});
+    const Struktura s = read(
+        env, QStringLiteral("TABELA=ZULA.KA060AK0\nSTRUKTURA\nCODE_060,,VARCHAR2,10\nNAZIV,U,VARCHAR2,40\n"));
+    env.unattendedRun = true;
+    env.replication = true;
+    env.lastTimes[QStringLiteral("ZULA.KA060AK0")] = QStringLiteral("01.01.2023 00:00");
+    GeneralPreparation::Result r = GeneralPreparation(env, s).run(dbf, {}, false);
+    EXPECT_EQ(r.filter,
+              QStringLiteral(" where  datumipl>= to_date('01.01.2023 00:00','DD.MM.YYYY HH24:MI')"));
+    EXPECT_EQ(readDbf(dbf), QStringList{"*|N|nov"});
+    // Without an earlier refresh every row since 1.1.1900.
+    env.lastTimes.clear();
+    r = GeneralPreparation(env, s).run(dbf, QStringLiteral("where sifra060 > 0"), false);
+    EXPECT_EQ(r.filter,
+              QStringLiteral("where sifra060 > 0 and  datumipl>= to_date('1.1.1900','DD.MM.YYYY HH24:MI')"));
+    EXPECT_EQ(readDbf(dbf).size(), 2);
+    // A table without DATUMIPL is prepared whole.
+    writeDbf(env.path(QStringLiteral("GRP")), {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
+    const Struktura grp = read(
+        env, QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"));
+    EXPECT_EQ(GeneralPreparation(env, grp).run(env.path(QStringLiteral("GRP")), {}, true).filter, QString());
+    // Only a date and time from the bookkeeping table reaches the statement.
+    EXPECT_THROW(GeneralPreparation::replicationFilter({}, QStringLiteral("1.1.1900') or (1=1")), zu::Error);
+}
+
+TEST_F(Prepare, ErrorsEndThePreparation) {
+    const Struktura s = read(env, artStructure);
+    // No DBF file: the table object's error, before any row is read.
+    try {
+        GeneralPreparation(env, s).run(env.path(QStringLiteral("ART")), {}, false);
+        ADD_FAILURE() << "no error";
+    } catch (const zu::EXBaseException& e) {
+        EXPECT_EQ(e.code(), 60);
+    }
+    // A filter the database refuses: its error; the file has been emptied.
+    const QString dbf = env.path(QStringLiteral("ART"));
+    writeDbf(dbf, artFields, {{"*", "STARO"}});
+    EXPECT_THROW(GeneralPreparation(env, s).run(dbf, QStringLiteral("where nope = 1"), false),
+                 zu::db::EOracleError);
+    EXPECT_TRUE(readDbf(dbf).isEmpty());
+}
+
+TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
+    env.unattendedRun = true;
+    writeDbf(env.path(QStringLiteral("ART")), artFields, {});
+    writeDbf(env.path(QStringLiteral("GRP")), {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
+    const Struktura grp = read(
+        env, QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"));
+    GeneralPreparation(env, grp).run(env.path(QStringLiteral("GRP")), QStringLiteral("order by sifragrp"),
+                                     true);
+    GeneralPreparation(env, read(env, artStructure))
+        .run(env.path(QStringLiteral("ART")), QStringLiteral("order by sifragrp, code_art"), false);
+
+    // The target numbers its groups otherwise and knows one article with other values.
+    TestInstance target(zu::test::generalScripts());
+    target.run(QStringLiteral(
+        "INSERT INTO ZULA.GRP VALUES (21, 'A');\nINSERT INTO ZULA.GRP VALUES (22, 'B');\n"
+        "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, CENA) VALUES (1, 'A2', 'Staro', 1);\n"
+        "COMMIT;\n"));
+    TestEnv targetEnv(target);
+    targetEnv.folder = env.folder;
+    targetEnv.unattendedRun = true;
+    const Struktura s = read(targetEnv, artStructure);
+    const GeneralRefresh::Result r = GeneralRefresh(targetEnv, s).run(env.path(QStringLiteral("ART")), false);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.counters.dodanih, 2);
+    EXPECT_EQ(r.counters.popravljenih, 1);
+    const QString columns = QStringLiteral(
+        "select code_art, naziv, code_grp, cena, zaloga, to_char(datum, 'DD.MM.YYYY HH24:MI:SS'), "
+        "opomba, opis from zula.art a, zula.grp g where a.sifragrp = g.sifragrp(+) "
+        "order by code_art");
+    EXPECT_EQ(queryRows(targetEnv.session(), columns), queryRows(env.session(), columns));
+    EXPECT_EQ(
+        queryRows(targetEnv.session(), QStringLiteral("select opis from zula.art where code_art = 'A1'")),
+        QStringList{longText});
+}
+
+} // namespace

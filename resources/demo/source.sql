@@ -1,0 +1,33 @@
+-- The source database: the configuration as it should be everywhere.
+
+INSERT INTO ZULA.KA100GR0 (SIFRA100, CODE_100, NAZIV) VALUES (1, 'SADJE', 'Sadje');
+INSERT INTO ZULA.KA100GR0 (SIFRA100, CODE_100, NAZIV) VALUES (2, 'ZELENJAVA', 'Zelenjava');
+INSERT INTO ZULA.KA100GR0 (SIFRA100, CODE_100, NAZIV) VALUES (3, 'PIJACE', 'Pijače');
+INSERT INTO ZULA.KA100GR0 (SIFRA100, CODE_100, NAZIV) VALUES (4, 'KRUH', 'Kruh in pecivo');
+INSERT INTO ZULA.KA100GR0 (SIFRA100, CODE_100, NAZIV) VALUES (5, 'MLEKO', 'Mlečni izdelki');
+
+INSERT INTO ZULA.KA300EN0 (KODA, NAZIV) VALUES ('KG', 'kilogram');
+INSERT INTO ZULA.KA300EN0 (KODA, NAZIV) VALUES ('L', 'liter');
+INSERT INTO ZULA.KA300EN0 (KODA, NAZIV) VALUES ('KOS', 'kos');
+INSERT INTO ZULA.KA300EN0 (KODA, NAZIV) VALUES ('PAK', 'paket');
+
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (11, 'JABOLKO', 'Jabolko zlati delišes', 1, 1.89, 120, TO_DATE('01.03.2024', 'DD.MM.YYYY'), 'Slovenska jabolka iz Posavja.');
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (12, 'HRUSKA', 'Hruška viljamovka', 1, 2.49, 0, TO_DATE('01.03.2024', 'DD.MM.YYYY'), NULL);
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (13, 'KORENJE', 'Korenje', 2, 0.99, -15, TO_DATE('15.04.2024 08:30:00', 'DD.MM.YYYY HH24:MI:SS'), 'Zaloga je negativna: prodano več, kot je bilo prevzeto.');
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (14, 'VODA', 'Mineralna voda 1,5 l', 3, 0.75, 600, TO_DATE('01.01.2024', 'DD.MM.YYYY'), NULL);
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (15, 'SOK', 'Jabolčni sok', 3, 2.15, 48, TO_DATE('01.06.2024', 'DD.MM.YYYY'), NULL);
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (16, 'KRUH', 'Polbeli kruh', 4, 2.30, 35, TO_DATE('01.02.2024', 'DD.MM.YYYY'), NULL);
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (17, 'JOGURT', 'Tekoči jogurt', 5, 0.89, 200, TO_DATE('01.05.2024', 'DD.MM.YYYY'), 'Dolg opis: ' ||
+    'hranimo pri temperaturi od 2 do 8 stopinj; po odprtju porabimo v treh dneh. ' ||
+    'Besedilo je daljše od 254 znakov, zato potuje v memo datoteki DBT in pride v ciljno bazo celo, ' ||
+    'brez krajšanja: to je bil pri prenosu dolgih besedil včasih problem, ki ga zdaj preveri tudi demo. Konec.');
+INSERT INTO ZULA.KA200AR0 (SIFRA200, CODE_200, NAZIV, SIFRA100, CENA, ZALOGA, VELJA_OD, OPIS) VALUES
+    (18, 'VREČKA', 'Nakupovalna vrečka', NULL, 0.10, 5000, NULL, NULL);
+COMMIT;

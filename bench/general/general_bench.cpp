@@ -92,15 +92,15 @@ void BM_Refresh_General(benchmark::State& state) {
         state.PauseTiming();
         test::TestInstance db(test::TestInstance::standardScripts());
         db.run(kTable);
-        test::TestEnv env(db);
-        env.unattendedRun = true;
+        test::TestContext env(db);
+        env->pAutomatika = true;
         fillTarget(env.session());
         Struktura s;
         DictionaryColumnCheck check(env.session());
         readStructureFile(
             kStructure, check, [](const QString& t) { return t; }, QStringLiteral("ZULA"), s);
         state.ResumeTiming();
-        const GeneralRefresh::Result r = GeneralRefresh(env, s).run(files().dbf, false);
+        const GeneralRefresh::Result r = GeneralRefresh(*env, s).run(files().dbf, false);
         if (r.counters.dodanih != kRows - kExisting || r.counters.popravljenih != kExisting / 2)
             state.SkipWithError("wrong counts");
     }
@@ -200,19 +200,19 @@ void BM_Prepare_General(benchmark::State& state) {
     db::formatSettings().decimalSeparator = u'.';
     test::TestInstance db(test::TestInstance::standardScripts());
     db.run(kTable);
-    test::TestEnv env(db);
-    env.unattendedRun = true;
+    test::TestContext env(db);
+    env->pAutomatika = true;
     // The whole source: the refresh fills it from the file.
     fillTarget(env.session());
     Struktura s;
     DictionaryColumnCheck columns(env.session());
     readStructureFile(
         kStructure, columns, [](const QString& t) { return t; }, QStringLiteral("ZULA"), s);
-    GeneralRefresh(env, s).run(files().dbf, false);
+    GeneralRefresh(*env, s).run(files().dbf, false);
     const QString out = env.path(QStringLiteral("BART"));
     QFile::copy(TXBase::StandardDBFName(files().dbf), TXBase::StandardDBFName(out));
     for (auto _ : state) {
-        if (GeneralPreparation(env, s).run(out, {}, false).rows != kRows) state.SkipWithError("wrong count");
+        if (GeneralPreparation(*env, s).run(out, {}, false).rows != kRows) state.SkipWithError("wrong count");
     }
     state.counters["rows/s"] =
         benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);

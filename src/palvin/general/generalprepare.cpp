@@ -10,8 +10,8 @@
 
 namespace zu::palvin {
 
-GeneralPreparation::GeneralPreparation(GeneralEnv& env, const Struktura& structure)
-    : m_env(env), m_structure(structure) {}
+GeneralPreparation::GeneralPreparation(DezContext& context, const Struktura& structure)
+    : m_context(context), m_structure(structure) {}
 
 QString GeneralPreparation::replicationFilter(const QString& filter, const QString& time) {
     // The time comes from the bookkeeping table; only a date and time may reach the statement text.
@@ -26,9 +26,10 @@ QString GeneralPreparation::replicationFilter(const QString& filter, const QStri
 }
 
 bool GeneralPreparation::hasDatumipl() {
-    DictionaryColumnCheck check(m_env.session());
+    DictionaryColumnCheck check(m_context.osOracle);
     const QString owner = m_structure.ownerPrefix().chopped(m_structure.ownerPrefix().isEmpty() ? 0 : 1);
-    check.prepare((owner.isEmpty() ? m_env.user() : owner).toUpper(), m_structure.tableName().toUpper());
+    check.prepare((owner.isEmpty() ? m_context.currUser : owner).toUpper(),
+                  m_structure.tableName().toUpper());
     return check.exists(QStringLiteral("DATUMIPL"));
 }
 
@@ -36,7 +37,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
                                                    bool detail) {
     Result result;
     result.filter = filter;
-    bool& stop = m_env.stopFlag();
+    bool& stop = m_context.pKonec;
     stop = false;
     TXBase taDBF;
     XBaseText dbf(taDBF);
@@ -44,10 +45,10 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     taDBF.Open();
     taDBF.DBFZap(0);
 
-    if (m_env.replikacija() && hasDatumipl())
-        result.filter = replicationFilter(filter, m_env.lastRefresh(m_structure.tabela.toUpper()));
+    if (m_context.p_replikacija && hasDatumipl())
+        result.filter = replicationFilter(filter, m_context.najdizadnjiRefresh(m_structure.tabela.toUpper()));
 
-    db::TOracleDataSet quDyn(&m_env.session());
+    db::TOracleDataSet quDyn(&m_context.osOracle);
     quDyn.QueryAllRecords = false;
     quDyn.FetchSize = 1000;
     quDyn.SQL = {QStringLiteral("select * from ") + m_structure.tabela + u' '};
@@ -93,7 +94,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     quDyn.Close();
     if (onProgress) onProgress(result.rows);
     taDBF.Close();
-    if (!m_env.unattended()) showMessage(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
+    if (!m_context.pAutomatika) showMessage(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
     return result;
 }
 

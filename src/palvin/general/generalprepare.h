@@ -1,7 +1,7 @@
 #pragma once
 
-#include "palvin/general/generalenv.h"
 #include "palvin/general/structure.h"
+#include "palvin/shell/dezcontext.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ namespace zu::palvin {
 // whole into the memo file.
 class GeneralPreparation {
 public:
-    GeneralPreparation(GeneralEnv& env, const Struktura& structure);
+    GeneralPreparation(DezContext& context, const Struktura& structure);
 
     // Every 100 rows and at the end, with the rows written so far (edPrStevec); a window also lets its
     // "Prekini" button work here.
@@ -36,7 +36,7 @@ public:
 private:
     bool hasDatumipl();
 
-    GeneralEnv& m_env;
+    DezContext& m_context;
     const Struktura& m_structure;
 };
 

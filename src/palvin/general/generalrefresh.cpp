@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/session.h"
 #include "palvin/dbf/xbasetext.h"
+#include "palvin/shell/runlog.h"
 #include "shared/codepage.h"
 #include "shared/dialogs.h"
 #include "shared/error.h"
@@ -103,8 +104,8 @@ private:
 class GeneralRefresh::Run {
 public:
     Run(GeneralRefresh& owner, bool samoPreverjanje)
-        : m_owner(owner), m_env(owner.m_env), m_s(owner.m_structure), m_samo(samoPreverjanje),
-          m_session(m_env.session()), m_dbf(m_taDBF), quInsert(&m_session), quUpdate(&m_session),
+        : m_owner(owner), m_context(owner.m_context), m_s(owner.m_structure), m_samo(samoPreverjanje),
+          m_session(m_context.osOracle), m_dbf(m_taDBF), quInsert(&m_session), quUpdate(&m_session),
           quDyn(&m_session), quDyn1(&m_session) {}
 
     Result run(const QString& dbfPath);
@@ -164,7 +165,7 @@ private:
     void finish();
 
     GeneralRefresh& m_owner;
-    GeneralEnv& m_env;
+    DezContext& m_context;
     const Struktura& m_s;
     bool m_samo;
     db::TOracleSession& m_session;
@@ -193,8 +194,8 @@ private:
     Result m_result;
 };
 
-GeneralRefresh::GeneralRefresh(GeneralEnv& env, const Struktura& structure)
-    : m_env(env), m_structure(structure) {}
+GeneralRefresh::GeneralRefresh(DezContext& context, const Struktura& structure)
+    : m_context(context), m_structure(structure) {}
 GeneralRefresh::~GeneralRefresh() = default;
 
 GeneralRefresh::Result GeneralRefresh::run(const QString& dbfPath, bool samoPreverjanje) {
@@ -267,18 +268,11 @@ bool GeneralRefresh::Run::openMasters() {
         auto slot = std::make_unique<Slot>();
         slot->col = &col;
         slot->file = col.def->mTabela;
-        try {
-            slot->table->setFilename(QDir(m_env.saveDir()).filePath(slot->file));
-            slot->table->Open();
-        } catch (const Error&) {
-            showMessage(QStringLiteral("NE MOREM ODPRETI tabele: ") + slot->file);
-            return false;
-        }
-        slot->table->setSearchField(col.name.toStdString());
+        if (!m_context.openDatasetTable(*slot->table, slot->file, col.name)) return false;
         slot->codeField = slot->table->GetFieldNumberFromName(col.def->mKolona.toUpper().toStdString());
-        if (slot->table->GetFieldNumberFromName(col.name.toStdString()) == 0 || slot->codeField == 0) {
+        if (slot->codeField == 0) {
             showMessage(QStringLiteral("NE MOREM KREIRATI indeksa: ") + slot->file + QStringLiteral(" (") +
-                        col.name + QStringLiteral(")"));
+                        col.def->mKolona + QStringLiteral(")"));
             return false;
         }
         slot->query = std::make_unique<db::TOracleQuery>(&m_session);
@@ -477,7 +471,7 @@ void GeneralRefresh::Run::failedWrite(const QString& error) {
     }
     ++m_result.counters.napak;
     m_result.status = QStringLiteral("D");
-    if (m_env.unattended()) return;
+    if (m_context.pAutomatika) return;
     const int answer = messageDialog(QStringLiteral("NAPAKA \r\n") + m_questionKey + crlf + crlf + error +
                                          crlf + crlf + QStringLiteral("NADALJEVANJE?"),
                                      DlgKind::Warning, mbYesNo);
@@ -496,7 +490,7 @@ void GeneralRefresh::Run::insertRecord(bool mayWrite) {
             const qint64 number = nextNumber();
             if (number < 1) {
                 showMessage(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !\r\n\r\n") + quDyn1.sqlText());
-                m_env.stopFlag() = true;
+                m_context.pKonec = true;
                 m_result.status = QStringLiteral("D");
                 m_result.error = QStringLiteral("AUTOMATSKO ŠTEVILČENJE NE DELA");
                 return;
@@ -621,30 +615,29 @@ void GeneralRefresh::Run::record() {
 void GeneralRefresh::Run::finish() {
     const QString& tabela = m_s.tabela;
     if (m_anyLines) {
-        if (!m_env.unattended()) {
+        if (!m_context.pAutomatika) {
             const QString text = (m_samo ? QStringLiteral("Konec preverjanja tabele ")
                                          : QStringLiteral("Konec osveževanja tabele ")) +
                                  tabela + QStringLiteral(".       PREGLED?") + crlf;
             if (messageDialog(text, DlgKind::Information, mbYesNo) == mrYes && m_owner.showResults)
                 m_owner.showResults(m_result.resultsFile);
         }
-    } else if (!m_env.unattended()) {
+    } else if (!m_context.pAutomatika) {
         showMessage(QStringLiteral("Konec osveževanja ") + tabela);
     }
     const RefreshCounters& c = m_result.counters;
-    m_env.DajVLog({QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
-                   QStringLiteral("  REFRESH:") + u' ' + m_env.user() + QStringLiteral("  ") +
-                   tabela.toUpper() + QStringLiteral("  INS:") + counterText(c.dodanih) +
-                   QStringLiteral("  UPD:") + counterText(c.popravljenih) + QStringLiteral("  ERR:") +
-                   counterText(c.napak)});
-    m_env.shranivPALVIN(tabela, m_result.status);
+    m_context.meDyn = summaryLines(
+        QDate::currentDate(), m_context.currUser,
+        {{tabela.toUpper(), counterText(c.dodanih), counterText(c.popravljenih), counterText(c.napak)}});
+    m_context.DajVLog();
+    m_context.shranivPALVIN(tabela, m_result.status);
 }
 
 GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
-    m_env.stopFlag() = false;
-    m_env.uraStart();
+    m_context.pKonec = false;
+    m_context.uraStart();
     if (!prepareColumns(dbfPath) || !openMasters()) return m_result;
-    m_result.resultsFile = QDir(QDir(m_env.saveDir()).filePath(QStringLiteral("rezultati")))
+    m_result.resultsFile = QDir(QDir(m_context.currSaveDir).filePath(QStringLiteral("rezultati")))
                                .filePath(m_s.tableName() + QStringLiteral(".rez"));
     try {
         m_results = std::make_unique<ResultsFile>(m_result.resultsFile);
@@ -659,11 +652,11 @@ GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
     progress();
 
     try {
-        while (!m_stopRun && !m_env.stopFlag() && !m_taDBF.Eof()) {
+        while (!m_stopRun && !m_context.pKonec && !m_taDBF.Eof()) {
             record();
             m_taDBF.GotoNext();
         }
-        m_result.completed = !m_stopRun && !m_env.stopFlag();
+        m_result.completed = !m_stopRun && !m_context.pKonec;
         m_session.Commit();
     } catch (const std::exception& e) {
         const Error* error = dynamic_cast<const Error*>(&e);

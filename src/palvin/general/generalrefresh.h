@@ -1,7 +1,7 @@
 #pragma once
 
-#include "palvin/general/generalenv.h"
 #include "palvin/general/structure.h"
+#include "palvin/shell/dezcontext.h"
 
 #include <functional>
 
@@ -28,7 +28,7 @@ QString counterText(int n);
 // a row in ARDA_UTIL.PALVIN.
 class GeneralRefresh {
 public:
-    GeneralRefresh(GeneralEnv& env, const Struktura& structure);
+    GeneralRefresh(DezContext& context, const Struktura& structure);
     ~GeneralRefresh();
 
     // Every 100 records and at the end; a window shows the counters and lets "Prekini" work here.
@@ -50,7 +50,7 @@ public:
 
 private:
     class Run;
-    GeneralEnv& m_env;
+    DezContext& m_context;
     const Struktura& m_structure;
 };
 

@@ -1,5 +1,6 @@
 #include "palvin/general/structure.h"
 
+#include "palvin/shell/texthelpers.h"
 #include "shared/codepage.h"
 #include "shared/dialogs.h"
 #include "shared/error.h"
@@ -12,20 +13,6 @@
 namespace zu::palvin {
 
 namespace {
-
-// The first item of a comma-separated list, trimmed; the list keeps what follows the comma.
-QString takeItem(QString& list) {
-    const qsizetype comma = list.indexOf(u',');
-    QString item;
-    if (comma < 0) {
-        item = list;
-        list.clear();
-    } else {
-        item = list.left(comma);
-        list = list.mid(comma + 1);
-    }
-    return item.trimmed();
-}
 
 QString identifier(const QString& name) {
     if (!isPlainIdentifier(name))
@@ -66,7 +53,7 @@ public:
         if (!value.endsWith(u',')) value += u',';
         bool ended = false;
         while (!value.isEmpty()) {
-            const QString piece = takeItem(value);
+            const QString piece = takeListItem(value);
             const qsizetype blank = piece.indexOf(u' ');
             const QString name = blank < 0 ? QString() : piece.left(blank).trimmed();
             if (!name.isEmpty()) identifier(name);
@@ -85,18 +72,18 @@ public:
 
     void column(Struktura& s, QString line, int& position) {
         tipKolone c;
-        c.imePolja = identifier(takeItem(line));
+        c.imePolja = identifier(takeListItem(line));
         check(c.imePolja);
-        c.update = takeItem(line) == u"U";
-        c.tipPolja = takeItem(line).toUpper();
-        c.dolzina = wholeNumber(takeItem(line), c.imePolja);
-        const QString decimals = takeItem(line);
+        c.update = takeListItem(line) == u"U";
+        c.tipPolja = takeListItem(line).toUpper();
+        c.dolzina = wholeNumber(takeListItem(line), c.imePolja);
+        const QString decimals = takeListItem(line);
         c.decMest = decimals.isEmpty() ? 0 : wholeNumber(decimals, c.imePolja);
         c.pozOd = position;
         position += c.dolzina;
-        takeItem(line);
-        c.mKolona = takeItem(line);
-        c.mTabela = takeItem(line);
+        takeListItem(line);
+        c.mKolona = takeListItem(line);
+        c.mTabela = takeListItem(line);
         if (!c.mKolona.isEmpty()) identifier(c.mKolona);
         if (!c.mTabela.isEmpty()) identifier(c.mTabela);
         s.aKolone.push_back(c);
@@ -168,7 +155,7 @@ int readStructureFile(const QString& text, ColumnCheck& check,
     for (++i; i < lines.size(); ++i) {
         QString line = lines[i];
         QString probe = line;
-        if (takeItem(probe).isEmpty()) break;
+        if (takeListItem(probe).isEmpty()) break;
         reader.column(s, line, position);
     }
     out = std::move(s);

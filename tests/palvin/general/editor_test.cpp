@@ -4,7 +4,7 @@
 #include "palvin/general/structureeditor.h"
 
 using namespace zu::palvin;
-using zu::test::TestEnv;
+using zu::test::TestContext;
 using zu::test::TestInstance;
 
 namespace {
@@ -34,7 +34,7 @@ protected:
     }
 
     static TestInstance* db;
-    TestEnv env{*db};
+    TestContext env{*db};
 };
 TestInstance* Editor::db = nullptr;
 

@@ -2,11 +2,12 @@
 
 #include "db/dbtest.h"
 #include "palvin/dbf/xbasetext.h"
-#include "palvin/general/generalenv.h"
+#include "palvin/shell/dezcontext.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
@@ -18,59 +19,40 @@ inline QStringList generalScripts() {
             QStringLiteral("tests/fixtures/general/tables.sql")};
 }
 
-// The run state a transfer takes from the main window: a session on the instance, a save folder of its
-// own, the run flags; the log lines are kept, refreshes recorded in ARDA_UTIL.PALVIN.
-class TestEnv : public palvin::GeneralEnv {
+// The run state of palvin logged on to the instance as ZULA, with its save and log folder (one folder of its
+// own) and recording in ARDA_UTIL.PALVIN on; the settings file stays in that folder too.
+class TestContext {
 public:
-    explicit TestEnv(const TestInstance& db) : folder(m_dir.path()), m_session(db.logOn()) {}
+    explicit TestContext(const TestInstance& db) {
+        qputenv("ZURODUD_INI", QDir(m_dir.path()).filePath(QStringLiteral("ZURODUD.INI")).toLocal8Bit());
+        m_context = std::make_unique<palvin::DezContext>();
+        db::TOracleSession& s = m_context->osOracle;
+        s.LogonUsername = QStringLiteral("ZULA");
+        s.LogonPassword = db.password();
+        s.LogonDatabase = db.name();
+        s.LogOn();
+        m_context->currUser = QStringLiteral("ZULA");
+        m_context->currSaveDir = m_dir.path() + u'/';
+        m_context->currDirLog = m_dir.path() + u'/';
+        m_context->p_dezShrani = true;
+    }
 
-    db::TOracleSession& session() override { return *m_session; }
-    QString saveDir() const override { return folder; }
-    QString user() const override { return QStringLiteral("ZULA"); }
-    QString zamenjave(const QString& niz) const override {
-        QString s = niz;
-        return s.replace(QStringLiteral(" ZULA."), u' ' + userAsZula + u'.', Qt::CaseInsensitive);
+    palvin::DezContext& operator*() { return *m_context; }
+    palvin::DezContext* operator->() { return m_context.get(); }
+    db::TOracleSession& session() { return m_context->osOracle; }
+    QString path(const QString& name) const { return QDir(m_context->currSaveDir).filePath(name); }
+    // The lines of the log file.
+    QStringList log() const {
+        if (!QFile::exists(m_context->logFile())) return {};
+        const QString text = CodePage().decode(readFileBytes(m_context->logFile()));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
     }
-    bool unattended() const override { return unattendedRun; }
-    bool& stopFlag() override { return stop; }
-    bool replikacija() const override { return replication; }
-    QString lastRefresh(const QString& vrsta) const override {
-        const auto it = lastTimes.find(vrsta);
-        return it == lastTimes.end() ? QStringLiteral("1.1.1900") : it->second;
-    }
-    void uraStart() override {}
-    void shranivPALVIN(const QString& vrsta, const QString& napaka) override {
-        db::TOracleQuery q(m_session.get());
-        q.SQL = {QStringLiteral(
-            "insert into arda_util.palvin (datumrfs, user_dez, vrstarfs, napakerfs, izvajarfs) "
-            "values (sysdate, :u, :v, :n, 0)")};
-        q.DeclareVariable(QStringLiteral("u"), db::otString);
-        q.DeclareVariable(QStringLiteral("v"), db::otString);
-        q.DeclareVariable(QStringLiteral("n"), db::otString);
-        q.SetVariable(QStringLiteral("u"), user());
-        q.SetVariable(QStringLiteral("v"), vrsta);
-        q.SetVariable(QStringLiteral("n"), napaka);
-        q.Execute();
-        m_session->Commit();
-    }
-    void DajVLog(const QStringList& lines) override { log << lines; }
-
-    QString path(const QString& name) const { return QDir(folder).filePath(name); }
 
 private:
     QTemporaryDir m_dir;
-
-public:
-    QString folder; // the save folder
-    bool unattendedRun = false;
-    bool stop = false;
-    bool replication = false;
-    QString userAsZula = QStringLiteral("ZULA");
-    std::map<QString, QString> lastTimes;
-    QStringList log;
-
-private:
-    std::unique_ptr<db::TOracleSession> m_session;
+    std::unique_ptr<palvin::DezContext> m_context;
 };
 
 // A DBF file from structure lines and records (one text per field; memo fields get their text in the

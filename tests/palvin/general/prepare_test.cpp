@@ -9,7 +9,7 @@ using namespace zu::palvin;
 using zu::test::queryRows;
 using zu::test::readDbf;
 using zu::test::ScopedDialogs;
-using zu::test::TestEnv;
+using zu::test::TestContext;
 using zu::test::TestInstance;
 using zu::test::writeDbf;
 
@@ -56,17 +56,17 @@ protected:
         source.run(sourceRows());
     }
 
-    Struktura read(TestEnv& env, const QString& text) {
+    Struktura read(TestContext& env, const QString& text) {
         Struktura s;
         DictionaryColumnCheck check(env.session());
         EXPECT_GE(readStructureFile(
-                      text, check, [&env](const QString& t) { return env.zamenjave(t); }, env.user(), s),
+                      text, check, [&env](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
                   0);
         return s;
     }
 
     TestInstance source{zu::test::generalScripts()};
-    TestEnv env{source};
+    TestContext env{source};
     ScopedDialogs dialogs;
 };
 
@@ -74,7 +74,7 @@ TEST_F(Prepare, RowsAsTextInTheQueryOrder) {
     const QString dbf = env.path(QStringLiteral("ART"));
     writeDbf(dbf, artFields, {{"*", "STARO"}});
     const Struktura s = read(env, artStructure);
-    GeneralPreparation preparation(env, s);
+    GeneralPreparation preparation(*env, s);
     QList<int> progress;
     preparation.onProgress = [&progress](int rows) { progress << rows; };
     const GeneralPreparation::Result r =
@@ -93,10 +93,10 @@ TEST_F(Prepare, RowsAsTextInTheQueryOrder) {
     const Struktura master = read(
         env,
         QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6,,,,\nCODE_GRP,U,VARCHAR2,10,,,,\n"));
-    env.unattendedRun = true;
-    EXPECT_EQ(GeneralPreparation(env, master).run(grp, QStringLiteral("order by sifragrp"), true).rows, 2);
+    env->pAutomatika = true;
+    EXPECT_EQ(GeneralPreparation(*env, master).run(grp, QStringLiteral("order by sifragrp"), true).rows, 2);
     EXPECT_EQ(readDbf(grp), (QStringList{"1|A", "2|B"}));
-    EXPECT_EQ(GeneralPreparation(env, master).run(grp, QStringLiteral("where 1=0"), true).rows, 0);
+    EXPECT_EQ(GeneralPreparation(*env, master).run(grp, QStringLiteral("where 1=0"), true).rows, 0);
     EXPECT_TRUE(readDbf(grp).isEmpty());
     EXPECT_EQ(dialogs->texts().size(), 1) << "no notice in an unattended run";
 }
@@ -111,16 +111,16 @@ TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
     writeDbf(dbf, {"POPRAVI=C1", "CODE_060=C10", "NAZIV=C40"}, {});
     const Struktura s = read(
         env, QStringLiteral("TABELA=ZULA.KA060AK0\nSTRUKTURA\nCODE_060,,VARCHAR2,10\nNAZIV,U,VARCHAR2,40\n"));
-    env.unattendedRun = true;
-    env.replication = true;
-    env.lastTimes[QStringLiteral("ZULA.KA060AK0")] = QStringLiteral("01.01.2023 00:00");
-    GeneralPreparation::Result r = GeneralPreparation(env, s).run(dbf, {}, false);
+    env->pAutomatika = true;
+    env->p_replikacija = true;
+    env->lastRefreshes.add(QStringLiteral("ZULA.KA060AK0"), QStringLiteral("01.01.2023 00:00"));
+    GeneralPreparation::Result r = GeneralPreparation(*env, s).run(dbf, {}, false);
     EXPECT_EQ(r.filter,
               QStringLiteral(" where  datumipl>= to_date('01.01.2023 00:00','DD.MM.YYYY HH24:MI')"));
     EXPECT_EQ(readDbf(dbf), QStringList{"*|N|nov"});
     // Without an earlier refresh every row since 1.1.1900.
-    env.lastTimes.clear();
-    r = GeneralPreparation(env, s).run(dbf, QStringLiteral("where sifra060 > 0"), false);
+    env->lastRefreshes.clear();
+    r = GeneralPreparation(*env, s).run(dbf, QStringLiteral("where sifra060 > 0"), false);
     EXPECT_EQ(r.filter,
               QStringLiteral("where sifra060 > 0 and  datumipl>= to_date('1.1.1900','DD.MM.YYYY HH24:MI')"));
     EXPECT_EQ(readDbf(dbf).size(), 2);
@@ -128,7 +128,7 @@ TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
     writeDbf(env.path(QStringLiteral("GRP")), {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
     const Struktura grp = read(
         env, QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"));
-    EXPECT_EQ(GeneralPreparation(env, grp).run(env.path(QStringLiteral("GRP")), {}, true).filter, QString());
+    EXPECT_EQ(GeneralPreparation(*env, grp).run(env.path(QStringLiteral("GRP")), {}, true).filter, QString());
     // Only a date and time from the bookkeeping table reaches the statement.
     EXPECT_THROW(GeneralPreparation::replicationFilter({}, QStringLiteral("1.1.1900') or (1=1")), zu::Error);
 }
@@ -137,7 +137,7 @@ TEST_F(Prepare, ErrorsEndThePreparation) {
     const Struktura s = read(env, artStructure);
     // No DBF file: the table object's error, before any row is read.
     try {
-        GeneralPreparation(env, s).run(env.path(QStringLiteral("ART")), {}, false);
+        GeneralPreparation(*env, s).run(env.path(QStringLiteral("ART")), {}, false);
         ADD_FAILURE() << "no error";
     } catch (const zu::EXBaseException& e) {
         EXPECT_EQ(e.code(), 60);
@@ -145,20 +145,20 @@ TEST_F(Prepare, ErrorsEndThePreparation) {
     // A filter the database refuses: its error; the file has been emptied.
     const QString dbf = env.path(QStringLiteral("ART"));
     writeDbf(dbf, artFields, {{"*", "STARO"}});
-    EXPECT_THROW(GeneralPreparation(env, s).run(dbf, QStringLiteral("where nope = 1"), false),
+    EXPECT_THROW(GeneralPreparation(*env, s).run(dbf, QStringLiteral("where nope = 1"), false),
                  zu::db::EOracleError);
     EXPECT_TRUE(readDbf(dbf).isEmpty());
 }
 
 TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
-    env.unattendedRun = true;
+    env->pAutomatika = true;
     writeDbf(env.path(QStringLiteral("ART")), artFields, {});
     writeDbf(env.path(QStringLiteral("GRP")), {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
     const Struktura grp = read(
         env, QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"));
-    GeneralPreparation(env, grp).run(env.path(QStringLiteral("GRP")), QStringLiteral("order by sifragrp"),
-                                     true);
-    GeneralPreparation(env, read(env, artStructure))
+    GeneralPreparation(*env, grp).run(env.path(QStringLiteral("GRP")), QStringLiteral("order by sifragrp"),
+                                      true);
+    GeneralPreparation(*env, read(env, artStructure))
         .run(env.path(QStringLiteral("ART")), QStringLiteral("order by sifragrp, code_art"), false);
 
     // The target numbers its groups otherwise and knows one article with other values.
@@ -167,11 +167,12 @@ TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
         "INSERT INTO ZULA.GRP VALUES (21, 'A');\nINSERT INTO ZULA.GRP VALUES (22, 'B');\n"
         "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, CENA) VALUES (1, 'A2', 'Staro', 1);\n"
         "COMMIT;\n"));
-    TestEnv targetEnv(target);
-    targetEnv.folder = env.folder;
-    targetEnv.unattendedRun = true;
+    TestContext targetEnv(target);
+    targetEnv->currSaveDir = env->currSaveDir;
+    targetEnv->pAutomatika = true;
     const Struktura s = read(targetEnv, artStructure);
-    const GeneralRefresh::Result r = GeneralRefresh(targetEnv, s).run(env.path(QStringLiteral("ART")), false);
+    const GeneralRefresh::Result r =
+        GeneralRefresh(*targetEnv, s).run(env.path(QStringLiteral("ART")), false);
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(r.counters.dodanih, 2);
     EXPECT_EQ(r.counters.popravljenih, 1);

@@ -11,7 +11,7 @@ using namespace zu::palvin;
 using zu::test::queryRows;
 using zu::test::readText;
 using zu::test::ScopedDialogs;
-using zu::test::TestEnv;
+using zu::test::TestContext;
 using zu::test::TestInstance;
 using zu::test::writeDbf;
 
@@ -60,10 +60,11 @@ protected:
     GeneralRefresh::Result refresh(const QString& structure, const QString& dbfName,
                                    bool samoPreverjanje = false) {
         DictionaryColumnCheck check(env.session());
-        EXPECT_GE(readStructureFile(
-                      structure, check, [this](const QString& t) { return env.zamenjave(t); }, env.user(), s),
-                  0);
-        GeneralRefresh refresh(env, s);
+        EXPECT_GE(
+            readStructureFile(
+                structure, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
+            0);
+        GeneralRefresh refresh(*env, s);
         refresh.showResults = [this](const QString& path) { shown << path; };
         return refresh.run(env.path(dbfName), samoPreverjanje);
     }
@@ -72,7 +73,7 @@ protected:
     QString today() const { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
 
     TestInstance db{zu::test::generalScripts()};
-    TestEnv env{db};
+    TestContext env{db};
     ScopedDialogs dialogs;
     Struktura s;
     QStringList shown;
@@ -122,7 +123,7 @@ TEST_F(Refresh, InsertsNewUpdatesChangedAndReportsBoth) {
                                  "             NAZIV  staro:Tretji  novo:Tretji spremenjen\r\n\r\n"));
     EXPECT_EQ(dialogs->texts(), QStringList{"Konec osveževanja tabele ZULA.ART.       PREGLED?\r\n"});
     EXPECT_EQ(shown, QStringList{r.resultsFile});
-    EXPECT_EQ(env.log, QStringList{today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:1  ERR:"});
+    EXPECT_EQ(env.log(), QStringList{today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:1  ERR:"});
     EXPECT_EQ(rows("select user_dez, vrstarfs, napakerfs from arda_util.palvin"),
               QStringList{"ZULA|ZULA.ART|N"});
 
@@ -133,7 +134,7 @@ TEST_F(Refresh, InsertsNewUpdatesChangedAndReportsBoth) {
     const RefreshCounters& a = again.counters;
     EXPECT_EQ((std::vector<int>{a.zapisov, a.novih, a.dodanih, a.razlicnih, a.popravljenih, a.napak}),
               (std::vector<int>{6, 1, 0, 1, 0, 0}));
-    EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:  UPD:  ERR:");
+    EXPECT_EQ(env.log().last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:  UPD:  ERR:");
 }
 
 TEST_F(Refresh, WithoutKeysEveryRecordIsNewAndPrekiniStops) {
@@ -156,16 +157,16 @@ TEST_F(Refresh, WithoutKeysEveryRecordIsNewAndPrekiniStops) {
     db.run(QStringLiteral("DELETE FROM ZULA.KOD;\nCOMMIT;\n"));
     dialogs->clear();
     DictionaryColumnCheck check(env.session());
-    GeneralRefresh stopped(env, s);
+    GeneralRefresh stopped(*env, s);
     stopped.onProgress = [this](const RefreshCounters& c) {
-        if (c.zapisov == 100) env.stop = true;
+        if (c.zapisov == 100) env->pKonec = true;
     };
     r = stopped.run(env.path(QStringLiteral("KOD")), false);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.counters.zapisov, 100);
     EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"100"});
-    EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.KOD  INS:100  UPD:  ERR:");
+    EXPECT_EQ(env.log().last(), today() + "  REFRESH: ZULA  ZULA.KOD  INS:100  UPD:  ERR:");
 }
 
 TEST_F(Refresh, CheckOnlyWritesNothing) {
@@ -181,8 +182,9 @@ TEST_F(Refresh, CheckOnlyWritesNothing) {
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(rows("select code_art, naziv from zula.art order by code_art"),
               (QStringList{"X1|Prvi", "X2|Drugi", "X3|Tretji"}));
-    EXPECT_EQ(env.log, QStringList{today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:"}.replaceInStrings(
-                           "KOD", "ART"));
+    EXPECT_EQ(
+        env.log(),
+        QStringList{today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:"}.replaceInStrings("KOD", "ART"));
 }
 
 TEST_F(Refresh, CharKeyIsLookedUpAndUpdatedBlankPadded) {
@@ -259,12 +261,12 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
         << dialogs->calls()[0].text.toStdString();
     EXPECT_TRUE(dialogs->calls()[0].text.endsWith(QStringLiteral("\r\n\r\nNADALJEVANJE?")));
     EXPECT_EQ(dialogs->calls()[0].kind, zu::DlgKind::Warning);
-    EXPECT_EQ(env.log.last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:  ERR:1");
+    EXPECT_EQ(env.log().last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:  ERR:1");
     EXPECT_EQ(rows("select code_art from zula.art where code_art like 'N%'"), QStringList{"N1"});
 
     // Unattended: counted, nothing asked, the run goes on.
     dialogs->clear();
-    env.unattendedRun = true;
+    env->pAutomatika = true;
     r = refresh(artStructure, QStringLiteral("ART"));
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(r.counters.napak, 1);
@@ -278,7 +280,7 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
 TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
     writeDbf(env.path(QStringLiteral("GRP")), QStringList{"POPRAVI=C1"} + grpFields,
              {{"*", "14", "D"}, {"*", "", "E"}, {"*", "15", "F"}});
-    env.unattendedRun = true;
+    env->pAutomatika = true;
     const GeneralRefresh::Result r =
         refresh(QStringLiteral("TABELA=ZULA.GRP\nKLJUC=SIFRAGRP "
                                "INTEGER\nSTRUKTURA\nSIFRAGRP,,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"),
@@ -299,7 +301,7 @@ TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
 TEST_F(Refresh, AutoNumbers) {
     writeDbf(env.path(QStringLiteral("ART")), artFields,
              {{"*", "N1", "a", "", "", "", "", "", ""}, {"*", "N2", "b", "", "", "", "", "", ""}});
-    env.unattendedRun = true;
+    env->pAutomatika = true;
     struct Case {
         QString statement;
         QStringList numbers; // of N1 and N2
@@ -322,7 +324,7 @@ TEST_F(Refresh, AutoNumbers) {
     for (const Case& c : cases) {
         db.run(QStringLiteral("DELETE FROM ZULA.ART WHERE CODE_ART LIKE 'N%';\nCOMMIT;\n"));
         dialogs->clear();
-        const int logged = int(env.log.size());
+        const int logged = int(env.log().size());
         QString structure = artStructure;
         structure.replace(QStringLiteral("begin:naslednji:=   zula.getSequence('ART');end;"), c.statement);
         const GeneralRefresh::Result r = refresh(structure, QStringLiteral("ART"));
@@ -337,7 +339,7 @@ TEST_F(Refresh, AutoNumbers) {
         EXPECT_FALSE(r.completed);
         // A statement that cannot number ends the run before the first record: nothing logged.
         EXPECT_EQ(r.started, c.statement.contains(u'0')) << c.statement.toStdString();
-        EXPECT_EQ(int(env.log.size()), logged + (r.started ? 1 : 0));
+        EXPECT_EQ(int(env.log().size()), logged + (r.started ? 1 : 0));
     }
 }
 
@@ -359,7 +361,7 @@ TEST_F(Refresh, RefusesToStartOnFilesThatDoNotFit) {
          "NE MOREM ODPRETI tabele: NIGRP"},
         {base + "SIFRAGRP,U,INTEGER,6,,,CODE_X,GRP\n",
          {"POPRAVI=C1", "CODE_ART=C10", "SIFRAGRP=C7"},
-         "NE MOREM KREIRATI indeksa: GRP (SIFRAGRP)"},
+         "NE MOREM KREIRATI indeksa: GRP (CODE_X)"},
         {base +
              "A1,U,INTEGER,6,,,CODE_GRP,GRP\nA2,U,INTEGER,6,,,CODE_GRP,GRP\nA3,U,INTEGER,6,,,CODE_GRP,GRP\n"
              "A4,U,INTEGER,6,,,CODE_GRP,GRP\nA5,U,INTEGER,6,,,CODE_GRP,GRP\n",
@@ -380,12 +382,12 @@ TEST_F(Refresh, RefusesToStartOnFilesThatDoNotFit) {
                 c.structure, noCheck, [](const QString& t) { return t; }, QStringLiteral("ZULA"), structure),
             0);
         const GeneralRefresh::Result r =
-            GeneralRefresh(env, structure).run(env.path(QStringLiteral("ART")), false);
+            GeneralRefresh(*env, structure).run(env.path(QStringLiteral("ART")), false);
         EXPECT_FALSE(r.started) << c.message.toStdString();
         ASSERT_EQ(dialogs->texts().size(), 1);
         EXPECT_TRUE(dialogs->texts()[0].contains(c.message)) << dialogs->texts()[0].toStdString();
     }
-    EXPECT_TRUE(env.log.isEmpty());
+    EXPECT_TRUE(env.log().isEmpty());
     EXPECT_EQ(rows("select count(*) from zula.art"), QStringList{"3"});
 }
 

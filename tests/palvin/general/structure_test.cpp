@@ -6,7 +6,7 @@
 
 using namespace zu::palvin;
 using zu::test::ScopedDialogs;
-using zu::test::TestEnv;
+using zu::test::TestContext;
 using zu::test::TestInstance;
 
 namespace {
@@ -27,11 +27,11 @@ protected:
     int read(const QString& text, Struktura& s) {
         DictionaryColumnCheck check(env.session());
         return readStructureFile(
-            text, check, [this](const QString& t) { return env.zamenjave(t); }, env.user(), s);
+            text, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s);
     }
 
     static TestInstance* db;
-    TestEnv env{*db};
+    TestContext env{*db};
     ScopedDialogs dialogs;
 };
 TestInstance* StructureRead::db = nullptr;
@@ -134,7 +134,7 @@ TEST_F(StructureRead, HeaderRules) {
     EXPECT_TRUE(dialogs->texts().isEmpty());
 
     // The schema substitution of another installation applies to the table.
-    env.userAsZula = QStringLiteral("USR7");
+    env->currUserAsZula = QStringLiteral("USR7");
     EXPECT_EQ(
         read(QStringLiteral("TABELA=ZULA.KT\nKLJUC=A VARCHAR2\nSTRUKTURA\nA,,VARCHAR2,10\nB,,NUMBER,5\n"), s),
         -1);

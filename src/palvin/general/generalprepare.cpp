@@ -6,6 +6,7 @@
 #include "shared/dialogs.h"
 #include "shared/error.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace zu::palvin {
@@ -39,6 +40,9 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     result.filter = filter;
     bool& stop = m_context.pKonec;
     stop = false;
+    // A file never made by the editor is made here, as the editor would.
+    if (!QFile::exists(TXBase::StandardDBFName(dbfPath)))
+        m_context.createTableFromColumns(dbfPath, dbfFieldsOf(m_structure, !detail));
     TXBase taDBF;
     XBaseText dbf(taDBF);
     taDBF.setFilename(dbfPath);

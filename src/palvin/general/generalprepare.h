@@ -24,9 +24,10 @@ public:
         bool stopped = false; // "Prekini"
         QString filter;       // the filter as run, with the replication condition
     };
-    // dbfPath: the DBF file (dbfPathOf the structure file); filter: the user's own SQL, appended as the
-    // query's second line; detail: a master/detail file, without the POPRAVI mark. Throws the database's
-    // or the DBF file's error; rows written up to then stay in the file.
+    // dbfPath: the DBF file (dbfPathOf the structure file), made from the structure when there is none;
+    // filter: the user's own SQL, appended as the query's second line; detail: a master/detail file,
+    // without the POPRAVI mark. Throws the database's or the DBF file's error; rows written up to then
+    // stay in the file.
     Result run(const QString& dbfPath, const QString& filter, bool detail);
 
     // The replication condition joined to a filter: " where " or " and ", then

@@ -178,6 +178,20 @@ void saveStructureText(const QString& path, const QString& text) {
         throw Error(QStringLiteral("Datoteke %1 ni mogoče zapisati: %2").arg(path, f.errorString()));
 }
 
+tipDBFStruktura dbfFieldOf(const QString& name, const QString& type, int width, int decimals) {
+    tipDBFStruktura field = prirediTip(type, width, width, decimals);
+    field.polje = name.toUpper();
+    return field;
+}
+
+std::vector<tipDBFStruktura> dbfFieldsOf(const Struktura& structure, bool withPopravi) {
+    std::vector<tipDBFStruktura> fields;
+    if (withPopravi) fields.push_back({QStringLiteral("POPRAVI"), QStringLiteral("C"), 1, 0});
+    for (const tipKolone& c : structure.aKolone)
+        fields.push_back(dbfFieldOf(c.imePolja, c.tipPolja, c.dolzina, c.decMest));
+    return fields;
+}
+
 QString dbfPathOf(const QString& structurePath) {
     const QFileInfo info(structurePath);
     const QString suffix = info.suffix();

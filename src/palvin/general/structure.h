@@ -1,5 +1,7 @@
 #pragma once
 
+#include "palvin/shell/typemap.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,6 +76,11 @@ bool isPlainIdentifier(const QString& name);
 // reason when the file cannot be read or written.
 QString loadStructureText(const QString& path);
 void saveStructureText(const QString& path, const QString& text);
+
+// The DBF field that carries a structure column: prirediTip on its type, width and decimals.
+tipDBFStruktura dbfFieldOf(const QString& name, const QString& type, int width, int decimals);
+// The DBF fields of a structure: POPRAVI (not in a master/detail file), then one per column.
+std::vector<tipDBFStruktura> dbfFieldsOf(const Struktura& structure, bool withPopravi);
 
 // The DBF file of a structure file: its path without the extension (the table object adds ".DBF").
 QString dbfPathOf(const QString& structurePath);

@@ -133,11 +133,24 @@ TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
     EXPECT_THROW(GeneralPreparation::replicationFilter({}, QStringLiteral("1.1.1900') or (1=1")), zu::Error);
 }
 
-TEST_F(Prepare, ErrorsEndThePreparation) {
+TEST_F(Prepare, AMissingFileIsMadeAsTheEditorWouldAndErrorsEndThePreparation) {
     const Struktura s = read(env, artStructure);
-    // No DBF file: the table object's error, before any row is read.
+    env->pAutomatika = true;
+    EXPECT_EQ(GeneralPreparation(*env, s).run(env.path(QStringLiteral("ART")), {}, false).rows, 3);
+    zu::TXBase t;
+    t.setFilename(env.path(QStringLiteral("ART")));
+    t.Open();
+    std::vector<std::string> fields;
+    t.DBFExtractStruct(fields, false);
+    t.Close();
+    EXPECT_EQ(fields, (std::vector<std::string>{"POPRAVI=C1,0", "CODE_ART=C10,0", "NAZIV=C40,0",
+                                                "SIFRAGRP=C7,0", "CENA=C13,0", "ZALOGA=C7,0", "DATUM=C19,0",
+                                                "OPOMBA=M10,0", "OPIS=M10,0"}))
+        << "numbers with room for the sign, long texts in memo fields";
+
+    // A file that cannot be made: the table object's error, before any row is read.
     try {
-        GeneralPreparation(*env, s).run(env.path(QStringLiteral("ART")), {}, false);
+        GeneralPreparation(*env, s).run(env.path(QStringLiteral("ni/ART")), {}, false);
         ADD_FAILURE() << "no error";
     } catch (const zu::EXBaseException& e) {
         EXPECT_EQ(e.code(), 60);

@@ -1,3 +1,5 @@
+#include "palvin/general/generalpages.h"
+#include "palvin/general/generaltransfers.h"
 #include "palvin/headless.h"
 #include "palvin/shell/fmdez.h"
 #include "shared/qtdialogs.h"
@@ -19,9 +21,11 @@ int main(int argc, char** argv) {
 
     // The transfers register here as they are built.
     zu::palvin::DatasetRegistry registry;
+    zu::palvin::registerGeneralTransfers(registry);
 
     zu::palvin::TfmDEZ window(zu::palvin::CallParameters(QApplication::arguments().mid(1)), registry,
                               {.personPresent = display});
+    zu::palvin::GeneralPages generalPages(window);
     window.show();
     app.exec();
     return window.exitCode();

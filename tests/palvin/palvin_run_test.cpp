@@ -73,7 +73,7 @@ TEST(PalvinUnattended, CommandFileRunsHeadlessAndEndsWithItsExitCode) {
                                        "SQL 'insert into zula.ni_tabele values (1)'\n"
                                        "/A_REFRESH SKS\n"
                                        "/C_REFRESH OBR\n"
-                                       "REFRESH KA100\n"
+                                       "REFRESH GRUPE\n"
                                        "SQL 'commit'\n",
                                        parameters);
     EXPECT_EQ(failing.exitCode, 1);
@@ -83,7 +83,7 @@ TEST(PalvinUnattended, CommandFileRunsHeadlessAndEndsWithItsExitCode) {
     EXPECT_TRUE(failing.log.contains("NAPAKA pri izvajanju: insert into zula.ni_tabele values (1)"))
         << failing.log.toStdString();
     EXPECT_TRUE(failing.log.contains("REFRESH SKS: prenos ni na voljo.")) << failing.log.toStdString();
-    EXPECT_TRUE(failing.log.contains("REFRESH KA100: prenos ni na voljo.")) << failing.log.toStdString();
+    EXPECT_TRUE(failing.log.contains("REFRESH GRUPE: prenos ni na voljo.")) << failing.log.toStdString();
     EXPECT_FALSE(failing.log.contains("OBR")) << "a line of another tag";
 
     const Finished good =

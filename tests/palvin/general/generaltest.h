@@ -3,6 +3,7 @@
 #include "db/dbtest.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/shell/dezcontext.h"
+#include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
@@ -24,7 +25,6 @@ inline QStringList generalScripts() {
 class TestContext {
 public:
     explicit TestContext(const TestInstance& db) {
-        qputenv("ZURODUD_INI", QDir(m_dir.path()).filePath(QStringLiteral("ZURODUD.INI")).toLocal8Bit());
         m_context = std::make_unique<palvin::DezContext>();
         db::TOracleSession& s = m_context->osOracle;
         s.LogonUsername = QStringLiteral("ZULA");
@@ -51,6 +51,7 @@ public:
     }
 
 private:
+    ScopedSettingsFile m_settings;
     QTemporaryDir m_dir;
     std::unique_ptr<palvin::DezContext> m_context;
 };

@@ -44,7 +44,6 @@ class Pages : public ::testing::Test {
 protected:
     void SetUp() override {
         zu::db::formatSettings().decimalSeparator = u'.';
-        qputenv("ZURODUD_INI", QDir(dir.path()).filePath(QStringLiteral("ZURODUD.INI")).toLocal8Bit());
         registerGeneralTransfers(registry);
         window = std::make_unique<TfmDEZ>(CallParameters{}, registry);
         pages = std::make_unique<GeneralPages>(*window);
@@ -63,6 +62,7 @@ protected:
     }
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
+    zu::test::ScopedSettingsFile settings;
     QTemporaryDir dir;
     DatasetRegistry registry;
     std::unique_ptr<TfmDEZ> window;

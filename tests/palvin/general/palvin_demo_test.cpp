@@ -1,10 +1,11 @@
-// The general transfers as the command list runs them: the demo's command file through the shell's
-// command runner, from a source instance into a target instance.
+// The palvin program started unattended, as a service would start it, on the demo's command file: it
+// prepares three general tables in a source instance and refreshes them into a target instance.
 #include "generaltest.h"
-#include "palvin/general/generaltransfers.h"
-#include "palvin/shell/commandrunner.h"
+#include "support/scopedsettings.h"
 
-using namespace zu::palvin;
+#include <QElapsedTimer>
+#include <QProcess>
+
 using zu::test::queryRows;
 using zu::test::readText;
 using zu::test::sourcePath;
@@ -17,33 +18,31 @@ QStringList demoScripts(const char* rows) {
             QStringLiteral("resources/demo/tables.sql"), QString::fromLatin1(rows)};
 }
 
-TEST(CommandList, CarriesTheDemoTablesFromSourceToTarget) {
+TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
     zu::db::formatSettings().decimalSeparator = u'.';
+    zu::test::ScopedSettingsFile settings;
     QTemporaryDir dir;
-    qputenv("ZURODUD_INI", QDir(dir.path()).filePath(QStringLiteral("ZURODUD.INI")).toLocal8Bit());
     for (const char* name : {"KA100GR0.str", "KA200AR0.str", "KA300EN0.str"})
         QFile::copy(sourcePath(QStringLiteral("resources/demo/") + QString::fromLatin1(name)),
                     QDir(dir.path()).filePath(QString::fromLatin1(name)));
     const TestInstance source(demoScripts("resources/demo/source.sql"), QStringLiteral("demo"));
     const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
 
-    DatasetRegistry registry;
-    registerGeneralTransfers(registry);
-    DezContext context(
-        CallParameters({QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")),
-                        source.name(), target.name(), QStringLiteral("ALL"), dir.path() + u'/'}));
-    CommandRunner runner(context, registry, [&context](const QString& u, const QString& p, const QString& d) {
-        zu::db::TOracleSession& s = context.osOracle;
-        s.LogonUsername = u;
-        s.LogonPassword = p;
-        s.LogonDatabase = d;
-        s.LogOn();
-        context.p_dezShrani = true;
-        return s.Connected();
-    });
-    zu::test::ScopedDialogs dialogs;
-    const RunOutcome outcome = runner.runUnattended();
-    EXPECT_EQ(outcome.exitCode(), 0) << dialogs->texts().join(u'\n').toStdString();
+    QProcess palvin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    palvin.setProcessEnvironment(env);
+    palvin.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    palvin.start(zu::test::binaryPath(QStringLiteral("palvin")),
+                 {QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")), source.name(),
+                  target.name(), QStringLiteral("ALL"), dir.path() + u'/'});
+    ASSERT_TRUE(palvin.waitForFinished(60000)) << "palvin did not end by itself";
+    EXPECT_EQ(palvin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(palvin.exitCode(), 0);
+    EXPECT_LT(timer.elapsed(), 30000);
 
     auto session = target.logOn();
     EXPECT_EQ(queryRows(*session, QStringLiteral(
@@ -58,14 +57,19 @@ TEST(CommandList, CarriesTheDemoTablesFromSourceToTarget) {
                            "SOK|Jabolčni sok|PIJACE|2.15|48|01.06.2024|0",
                            "VODA|Mineralna voda 1,5 l|PIJACE|0.75|600|01.01.2024|0",
                            "VREČKA|Nakupovalna vrečka||0.1|5000||0"}));
+    EXPECT_EQ(queryRows(*session, QStringLiteral("select opis from zula.ka200ar0 where code_200 = 'JOGURT'")),
+              queryRows(*source.logOn(),
+                        QStringLiteral("select opis from zula.ka200ar0 where code_200 = 'JOGURT'")));
     EXPECT_EQ(queryRows(*session, QStringLiteral("select koda, naziv from zula.ka300en0 order by koda")),
               (QStringList{"KG |kilogram", "KOS|kos", "L  |liter", "PAK|paket"}));
     EXPECT_EQ(queryRows(*session,
                         QStringLiteral("select vrstarfs, napakerfs from arda_util.palvin order by vrstarfs")),
               (QStringList{"ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
     const QString log = readText(QDir(dir.path()).filePath(QStringLiteral("ARDA_SYS.LOG")));
-    EXPECT_TRUE(log.contains(QStringLiteral("  REFRESH: ZULA  ZULA.KA200AR0  INS:5  UPD:2  ERR:\r\n")))
-        << log.toStdString();
+    for (const char* line : {"  REFRESH: ZULA  ZULA.KA300EN0  INS:2  UPD:1  ERR:\r\n",
+                             "  REFRESH: ZULA  ZULA.KA100GR0  INS:2  UPD:1  ERR:\r\n",
+                             "  REFRESH: ZULA  ZULA.KA200AR0  INS:5  UPD:2  ERR:\r\n"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << log.toStdString();
     EXPECT_TRUE(
         readText(QDir(dir.path()).filePath(QStringLiteral("rezultati/KA300EN0.rez")))
             .startsWith(QStringLiteral("TABELA :ZULA.KA300EN0\r\nNOVO:  KODA  L  \r\nPOPR:  KODA  KOS\r\n")));

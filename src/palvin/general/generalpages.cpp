@@ -196,7 +196,6 @@ void GeneralPages::spGetStrClick() {
 }
 
 void GeneralPages::btPrSplosnoClick() {
-    m_context.pKonec = false;
     if (edSplFile->text().isEmpty() || m_prepared.empty()) return;
     edPrStevec->clear();
     btPrSplosno->setEnabled(false);

@@ -1,6 +1,5 @@
 #include "palvin/general/generalrefresh.h"
 
-#include "db/error.h"
 #include "db/lob.h"
 #include "db/query.h"
 #include "db/session.h"
@@ -13,8 +12,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
-#include <optional>
 
 namespace zu::palvin {
 
@@ -61,8 +60,7 @@ db::Value numberValue(const QString& text, bool integer, bool emptyIsNull = true
 }
 
 // declareVariableByType: the variable's type from the column's Oracle type.
-db::TVarType declareVariableByType(db::TOracleStatement& statement, const QString& name,
-                                   const QString& type) {
+void declareVariableByType(db::TOracleStatement& statement, const QString& name, const QString& type) {
     db::TVarType varType = db::otString;
     if (QStringLiteral("CHAR,VARCHAR2").contains(type) || type == u"DATE" ||
         QStringLiteral("CLOB,BLOB").contains(type) || type == u"LONG")
@@ -74,7 +72,6 @@ db::TVarType declareVariableByType(db::TOracleStatement& statement, const QStrin
     else
         showMessage(QStringLiteral("NAPAČEN TIP : ") + type);
     statement.DeclareVariable(name, varType);
-    return varType;
 }
 
 // The results file of the run, in the Windows-1250 code page with CR LF line ends.

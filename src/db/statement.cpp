@@ -29,6 +29,7 @@ void TOracleStatement::SetSession(TOracleSession* session) {
 void TOracleStatement::dropCursor() {
     m_cursor.reset();
     m_cursorText.clear();
+    m_cursorLines.clear();
     m_cursorConnection = nullptr;
 }
 
@@ -105,7 +106,8 @@ QString displayValue(const QString& name, const Value& v) {
 driver::Cursor& TOracleStatement::run() {
     if (!m_session) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
     driver::Connection& connection = m_session->connection();
-    const QString text = sqlText();
+    // The joined text is kept while the lines stay the same (a statement run again with new values).
+    const QString text = m_cursor && SQL == m_cursorLines ? m_cursorText : sqlText();
     if (Debug) {
         StatementDisplay d;
         d.sql = maskPasswords(text);
@@ -117,6 +119,7 @@ driver::Cursor& TOracleStatement::run() {
         dropCursor();
         m_cursor = connection.open(text);
         m_cursorText = text;
+        m_cursorLines = SQL;
         m_cursorConnection = &connection;
     }
     std::vector<driver::Bind> binds;

@@ -66,6 +66,7 @@ private:
     std::vector<Var> m_vars;
     std::unique_ptr<driver::Cursor> m_cursor;
     QString m_cursorText;
+    QStringList m_cursorLines;
     driver::Connection* m_cursorConnection = nullptr;
 };
 

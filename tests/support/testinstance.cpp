@@ -53,6 +53,9 @@ TestInstance::TestInstance(const QStringList& scripts, const QString& password) 
 
 TestInstance::~TestInstance() {
     const QString file = db::embedded::instanceFile(folder(), m_name);
+    QString sessions = file;
+    sessions.replace(QLatin1String(".zdb"), QLatin1String(".sessions"));
+    QFile::remove(sessions);
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
 }

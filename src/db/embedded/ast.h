@@ -61,6 +61,7 @@ struct Expr {
     bool distinct = false;
     bool hasOperand = false;
     bool hasElse = false;
+    int depth = 1; // of the tree below, for the nesting limit
 };
 
 struct SelectItem {

@@ -259,12 +259,17 @@ std::vector<const ObjectInfo*> Catalog::objectsOf(const QString& owner) const {
 QString quoteName(const QString& name) {
     QString q = name;
     q.replace(u'"', QStringLiteral("\"\""));
+    q.replace(QChar(0), QChar(0xFFFD)); // SQLite names cannot hold NUL (only result labels can get one)
     return u'"' + q + u'"';
 }
 
 QString quoteLiteral(const QString& text) {
     QString q = text;
     q.replace(u'\'', QStringLiteral("''"));
+    // SQLite's tokenizer stops at a NUL character: such characters are joined in with char(0).
+    if (q.contains(QChar(0)))
+        return QStringLiteral("('") + q.replace(QChar(0), QStringLiteral("' || char(0) || '")) +
+               QStringLiteral("')");
     return u'\'' + q + u'\'';
 }
 

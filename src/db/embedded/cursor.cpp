@@ -68,12 +68,12 @@ private:
 };
 
 void bindParams(EmbeddedSession& s, sqlite3_stmt* stmt, const QStringList& params,
-                const std::vector<driver::Bind>& binds, const QDateTime& now) {
+                const std::vector<driver::Bind>& binds) {
     for (qsizetype i = 0; i < params.size(); ++i) {
         const QString& p = params[i];
         const int index = static_cast<int>(i + 1);
         if (p == kSysdateParam)
-            bindValue(stmt, index, Value(now));
+            bindValue(stmt, index, Value(QDateTime::currentDateTime()));
         else if (p == kUserParam)
             bindValue(stmt, index, Value(s.user()));
         else {
@@ -105,8 +105,10 @@ public:
         sqlite3_stmt* st = s->acquire(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
                                           .arg(quoteName(m_table), quoteName(m_column)));
         Held held(*s, st);
-        bindValue(st, 1, Value(text.isEmpty() ? QString() : text));
-        if (text.isEmpty()) sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); // an empty LOB, not NULL
+        if (text.isEmpty())
+            sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); // an empty LOB, not NULL
+        else
+            bindValue(st, 1, Value(text));
         sqlite3_bind_int64(st, 2, m_rowid);
         if (sqlite3_step(st) != SQLITE_DONE) s->raise('U');
     }
@@ -264,6 +266,7 @@ void EmbeddedCursor::drain() {
 }
 
 bool EmbeddedCursor::fetch(std::vector<Value>& row) {
+    m_session->checkKilled();
     if (!m_buffered.empty()) {
         row = std::move(m_buffered.front());
         m_buffered.pop_front();
@@ -280,13 +283,29 @@ bool EmbeddedCursor::fetch(std::vector<Value>& row) {
 
 void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
     reset();
-    m_session->checkOpen();
+    m_session->beginCall(m_sql);
+    struct CallEnd {
+        EmbeddedCursor* c;
+        ~CallEnd() { c->m_session->endCall(c->m_kind == driver::StatementKind::Dml ? c->m_rows : 0); }
+    } callEnd{this};
     m_rows = 0;
-    QHash<QString, DataType> types;
-    for (const driver::Bind& b : binds)
-        types.insert(b.name.toUpper(), declaredType(b.type));
-    m_tr = m_session->translate(m_sql, types);
+    m_kind = driver::StatementKind::Other;
+    // The last translation stays while the dictionary and the variables' names and types are the same.
+    const auto catalog = m_session->catalog();
+    bool same = m_tr && m_tr->catalog == catalog && m_bindSignature.size() == binds.size();
+    for (size_t i = 0; same && i < binds.size(); ++i)
+        same = m_bindSignature[i].first == binds[i].name && m_bindSignature[i].second == binds[i].type;
+    if (!same) {
+        QHash<QString, DataType> types;
+        m_bindSignature.clear();
+        for (const driver::Bind& b : binds) {
+            types.insert(b.name.toUpper(), declaredType(b.type));
+            m_bindSignature.emplace_back(b.name, b.type);
+        }
+        m_tr = m_session->translate(m_sql, types);
+    }
     m_columns.clear();
+    if (!m_tr->dynamicViews.isEmpty()) m_session->refreshDynamicViews(m_tr->dynamicViews);
     switch (m_tr->kind) {
     case Translation::Kind::Query:
         m_kind = driver::StatementKind::Query;
@@ -320,6 +339,10 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         else
             m_session->rollback();
         return;
+    case Translation::Kind::System:
+        m_kind = driver::StatementKind::Other;
+        m_session->killSession(std::get<ast::KillSessionStmt>(*m_tr->statement).target);
+        return;
     case Translation::Kind::Noop:
         m_kind = driver::StatementKind::Other;
         return;
@@ -334,7 +357,7 @@ void EmbeddedCursor::runQuery(const std::vector<driver::Bind>& binds) {
     if (own) m_session->beginWrite();
     try {
         Held held(*m_session, m_session->acquire(m_tr->sql));
-        bindParams(*m_session, held.get(), m_tr->params, binds, QDateTime::currentDateTime());
+        bindParams(*m_session, held.get(), m_tr->params, binds);
         m_stmt = held.take();
         m_session->addCursor(this);
         if (readAll) drain();
@@ -351,7 +374,7 @@ void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
     m_session->beginWrite();
     Held held(*m_session, m_session->acquire(m_tr->sql));
     sqlite3_stmt* st = held.get();
-    bindParams(*m_session, st, m_tr->params, binds, QDateTime::currentDateTime());
+    bindParams(*m_session, st, m_tr->params, binds);
     bool first = true;
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -377,7 +400,6 @@ void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
 void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
     const bool own = m_tr->writes && !m_session->inTransaction();
     if (own) m_session->beginWrite();
-    const QDateTime now = QDateTime::currentDateTime();
     const Translation::Step* current = nullptr;
     try {
         for (const Translation::Step& step : m_tr->steps) {
@@ -395,7 +417,7 @@ void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
                 driver::Bind* target = findBind(binds, step.target);
                 if (!target) notAllBound();
                 Held held(*m_session, m_session->acquire(step.sql));
-                bindParams(*m_session, held.get(), step.params, binds, now);
+                bindParams(*m_session, held.get(), step.params, binds);
                 const int rc = sqlite3_step(held.get());
                 if (rc != SQLITE_ROW) m_session->raise();
                 target->value = columnValue(held.get(), 0, step.targetType);
@@ -406,7 +428,7 @@ void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
                 std::vector<Value> args(routine.params.size());
                 if (!step.sql.isEmpty()) {
                     Held held(*m_session, m_session->acquire(step.sql));
-                    bindParams(*m_session, held.get(), step.params, binds, now);
+                    bindParams(*m_session, held.get(), step.params, binds);
                     if (sqlite3_step(held.get()) != SQLITE_ROW) m_session->raise();
                     for (size_t i = 0; i < args.size(); ++i) {
                         const int c = step.argColumn[i];
@@ -510,6 +532,7 @@ std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonPar
         session->logOff(false);
         throw EOracleError::ora(28009, QStringLiteral("connection as SYS should be as SYSDBA or SYSOPER"));
     }
+    session->start(*u);
     return std::make_unique<EmbeddedConnection>(std::move(session));
 }
 

@@ -37,6 +37,7 @@ private:
     std::shared_ptr<EmbeddedSession> m_session;
     QString m_sql;
     std::shared_ptr<const Translation> m_tr;
+    std::vector<std::pair<QString, TVarType>> m_bindSignature;
     driver::StatementKind m_kind = driver::StatementKind::Other;
     std::vector<driver::Column> m_columns;
     sqlite3_stmt* m_stmt = nullptr;

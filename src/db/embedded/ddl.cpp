@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <functional>
 #include <sqlite3.h>
 
 // DDL and DCL: they change the SQLite schema and the dictionary tables together, inside the transaction
@@ -39,7 +40,15 @@ QString sqliteType(const SqlType& t) {
     }
 }
 
-QString createTableSql(const QString& sqliteName, const TableDef& def) {
+// A foreign key's target: the referenced table's SQLite name and key columns.
+struct ForeignTarget {
+    QString table;
+    QStringList columns;
+};
+using ForeignResolver = std::function<ForeignTarget(const ConstraintInfo&)>;
+
+QString createTableSql(const QString& sqliteName, const TableDef& def, const ForeignResolver& resolve,
+                       const std::function<QString(const QString&)>& check) {
     QStringList parts;
     for (const ColumnInfo& c : def.columns)
         parts << quoteName(c.name) + u' ' + sqliteType(c.type) +
@@ -51,6 +60,22 @@ QString createTableSql(const QString& sqliteName, const TableDef& def) {
             cols << quoteName(c);
         parts << QStringLiteral("%1 (%2)").arg(
             k.type == 'P' ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"), cols.join(u", "));
+    }
+    for (const ConstraintInfo& k : def.constraints) {
+        if (k.type == 'R') {
+            const ForeignTarget target = resolve(k);
+            QStringList cols, refs;
+            for (const QString& c : k.columns)
+                cols << quoteName(c);
+            for (const QString& c : target.columns)
+                refs << quoteName(c);
+            parts << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)%5")
+                         .arg(quoteName(k.name), cols.join(u", "), quoteName(target.table), refs.join(u", "),
+                              k.deleteRule == u"CASCADE" ? QStringLiteral(" ON DELETE CASCADE") : QString());
+        } else if (k.type == 'C' && !k.searchCondition.isEmpty()) {
+            parts << QStringLiteral("CONSTRAINT %1 CHECK (%2)")
+                         .arg(quoteName(k.name), check(k.searchCondition));
+        }
     }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(sqliteName), parts.join(u", "));
 }
@@ -99,6 +124,9 @@ private:
     }
 
     SqlType typeOf(const TypeSpec& t) const;
+    QString tableSql(const QString& sqliteName, const TableDef& def) const;
+    ForeignTarget foreignTarget(const ConstraintInfo& k, const QString& sqliteName,
+                                const TableDef& def) const;
     ColumnInfo columnOf(const ColumnDef& c) const;
     ConstraintInfo constraintOf(const ConstraintDef& c, const QString& owner, const TableDef& def);
     void writeTable(qint64 id, const QString& owner, const QString& name, const TableDef& def);
@@ -124,7 +152,27 @@ private:
     std::shared_ptr<const Catalog> m_cat;
     QString m_user;
     QString m_now;
+    QString m_creating; // the table CREATE TABLE makes (a foreign key may point at it)
 };
+
+ForeignTarget Ddl::foreignTarget(const ConstraintInfo& k, const QString& sqliteName,
+                                 const TableDef& def) const {
+    for (const ConstraintInfo& own : def.constraints)
+        if (own.owner == k.refOwner && own.name == k.refConstraint) return {sqliteName, own.columns};
+    for (const ObjectInfo* o : m_cat->objectsOf(k.refOwner))
+        for (const ConstraintInfo& c : o->constraints)
+            if (c.name == k.refConstraint) return {o->sqliteName(), c.columns};
+    fail(2270, QStringLiteral("no matching unique or primary key for this column-list"));
+}
+
+QString Ddl::tableSql(const QString& sqliteName, const TableDef& def) const {
+    TranslateContext ctx;
+    ctx.catalog = m_cat.get();
+    ctx.user = m_user;
+    return createTableSql(
+        sqliteName, def, [&](const ConstraintInfo& k) { return foreignTarget(k, sqliteName, def); },
+        [&](const QString& condition) { return translateCheck(condition, def.columns, ctx); });
+}
 
 SqlType Ddl::typeOf(const TypeSpec& t) const {
     SqlType s;
@@ -210,12 +258,16 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
     if (c.type == 'C') k.searchCondition = c.checkText;
     if (c.type == 'R') {
         const ObjectInfo* ref = resolveRelation(*m_cat, m_user, c.refTable);
-        if (!ref || ref->type != u"TABLE") fail(942, QStringLiteral("table or view does not exist"));
+        // A key of the table being created may point at the table itself.
+        const bool self = !ref && c.refTable.back().name == m_creating &&
+                          (c.refTable.size() == 1 ? m_user : c.refTable[0].name) == owner;
+        if (!self && (!ref || ref->type != u"TABLE"))
+            fail(942, QStringLiteral("table or view does not exist"));
         QStringList refCols;
         for (const Ident& r : c.refColumns)
             refCols << r.name;
         const ConstraintInfo* target = nullptr;
-        for (const ConstraintInfo& rk : ref->constraints) {
+        for (const ConstraintInfo& rk : self ? def.constraints : ref->constraints) {
             if (rk.type == 'P' && refCols.isEmpty()) target = &rk;
             if ((rk.type == 'P' || rk.type == 'U') && rk.columns == refCols) target = &rk;
         }
@@ -229,7 +281,6 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
 }
 
 void Ddl::writeTable(qint64 id, const QString& owner, const QString& name, const TableDef& def) {
-    Q_UNUSED(name);
     execSql(m_db, QStringLiteral("DELETE FROM zdb_columns WHERE object_id = %1").arg(id));
     Stmt col(m_db, "INSERT INTO zdb_columns(object_id, column_id, column_name, data_type, data_length, "
                    "data_precision, data_scale, nullable, data_default) VALUES (?,?,?,?,?,?,?,?,?)");
@@ -297,6 +348,7 @@ void Ddl::createTable(const CreateTableStmt& s) {
     const QString name = s.name.back().name;
     requireUser(owner);
     requireFree(owner, name);
+    m_creating = name;
     TableDef def;
     QSet<QString> seen;
     Translation select;
@@ -338,7 +390,7 @@ void Ddl::createTable(const CreateTableStmt& s) {
                 if (def.constraints.back().columns.contains(c.name)) c.nullable = false;
     }
     const QString sqliteName = owner + u'.' + name;
-    execSql(m_db, createTableSql(sqliteName, def));
+    execSql(m_db, tableSql(sqliteName, def));
     if (s.asSelect) {
         if (!select.params.isEmpty())
             fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
@@ -506,12 +558,19 @@ void Ddl::dropTable(const ObjectInfo& table, bool cascade) {
               "JOIN zdb_constraints p ON p.owner = k.r_owner AND p.constraint_name = k.r_constraint_name "
               "WHERE p.table_object_id = ? AND k.table_object_id <> ?");
     refs.bind(1, table.id).bind(2, table.id);
+    QHash<qint64, QStringList> children; // table -> its foreign keys to drop
     while (refs.step()) {
         if (!cascade) fail(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
-        Stmt d(m_db, "DELETE FROM zdb_constraints WHERE owner = ? AND constraint_name = ?");
-        d.bind(1, refs.text(0)).bind(2, refs.text(1)).exec();
-        Stmt dc(m_db, "DELETE FROM zdb_cons_columns WHERE owner = ? AND constraint_name = ?");
-        dc.bind(1, refs.text(0)).bind(2, refs.text(1)).exec();
+        children[refs.int64(2)] << refs.text(1);
+    }
+    // CASCADE CONSTRAINTS: the child tables lose those keys (and SQLite's copy of them).
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        const ObjectInfo* child = m_cat->byId(it.key());
+        if (!child) continue;
+        TableDef def{child->columns, {}};
+        for (const ConstraintInfo& k : child->constraints)
+            if (!(k.type == 'R' && it.value().contains(k.name))) def.constraints.push_back(k);
+        rebuild(*child, def);
     }
     execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(table.sqliteName())));
     Stmt dependants(
@@ -639,7 +698,7 @@ void Ddl::alterTrigger(const AlterTriggerStmt& s) {
 void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
     const QString name = table.sqliteName();
     const QString temp = name + QStringLiteral("$REBUILD");
-    execSql(m_db, createTableSql(temp, def));
+    execSql(m_db, tableSql(temp, def));
     QStringList common;
     for (const ColumnInfo& c : def.columns)
         if (table.columnIndex(c.name) >= 0) common << quoteName(c.name);
@@ -664,6 +723,7 @@ void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
         while (s.step())
             indexes << s.text(0);
     }
+    execSql(m_db, QStringLiteral("PRAGMA defer_foreign_keys = ON"));
     execSql(m_db, QStringLiteral("DROP TABLE %1").arg(quoteName(name)));
     execSql(m_db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
     execSql(m_db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(temp), quoteName(name)));

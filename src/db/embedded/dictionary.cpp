@@ -58,6 +58,10 @@ CREATE TABLE IF NOT EXISTS zdb_source(object_id INTEGER PRIMARY KEY, text TEXT);
 CREATE TABLE IF NOT EXISTS zdb_parameters(
     num INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, type INTEGER NOT NULL DEFAULT 2, value TEXT,
     isdefault TEXT NOT NULL DEFAULT 'TRUE', description TEXT);
+CREATE TABLE IF NOT EXISTS zdb_rollback_segs(
+    segment_id INTEGER PRIMARY KEY, segment_name TEXT NOT NULL UNIQUE, owner TEXT NOT NULL DEFAULT 'PUBLIC',
+    tablespace_name TEXT NOT NULL, status TEXT NOT NULL, initial_extent INTEGER, next_extent INTEGER,
+    min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER);
 CREATE TABLE IF NOT EXISTS zdb_getsequence(
     owner TEXT NOT NULL, table_name TEXT NOT NULL, last_value INTEGER NOT NULL, PRIMARY KEY(owner, table_name));
 )"));
@@ -73,7 +77,7 @@ struct DictColumn {
 struct DictView {
     const char* name;
     std::vector<DictColumn> columns;
-    const char* sql; // SQLite SELECT over the internal tables, columns in the order above
+    const char* sql; // SQLite SELECT over the internal tables, columns in the order above; null: dynamic
 };
 
 const DictColumn kObjectsColumns[] = {
@@ -283,6 +287,77 @@ const std::vector<DictView>& dictionaryViews() {
           {"PRIVILEGE", "VARCHAR2(40)"},
           {"GRANTABLE", "VARCHAR2(3)"}},
          "SELECT grantee, owner, table_name, grantor, privilege, grantable FROM zdb_tab_privs"},
+        {"DBA_ROLLBACK_SEGS",
+         {{"SEGMENT_NAME", "VARCHAR2(30)"},
+          {"OWNER", "VARCHAR2(6)"},
+          {"TABLESPACE_NAME", "VARCHAR2(30)"},
+          {"SEGMENT_ID", "NUMBER"},
+          {"FILE_ID", "NUMBER"},
+          {"BLOCK_ID", "NUMBER"},
+          {"INITIAL_EXTENT", "NUMBER"},
+          {"NEXT_EXTENT", "NUMBER"},
+          {"MIN_EXTENTS", "NUMBER"},
+          {"MAX_EXTENTS", "NUMBER"},
+          {"PCT_INCREASE", "NUMBER"},
+          {"STATUS", "VARCHAR2(16)"},
+          {"INSTANCE_NUM", "VARCHAR2(40)"},
+          {"RELATIVE_FNO", "NUMBER"}},
+         "SELECT segment_name, owner, tablespace_name, segment_id, 1, segment_id * 8 + 2, initial_extent, "
+         "next_extent, min_extents, max_extents, pct_increase, status, NULL, 1 FROM zdb_rollback_segs"},
+        {"V$ROLLNAME",
+         {{"USN", "NUMBER"}, {"NAME", "VARCHAR2(30)"}},
+         "SELECT segment_id, segment_name FROM zdb_rollback_segs WHERE status = 'ONLINE'"},
+        {"V$SESSION",
+         {{"SADDR", "RAW(8)"},
+          {"SID", "NUMBER"},
+          {"SERIAL#", "NUMBER"},
+          {"AUDSID", "NUMBER"},
+          {"PADDR", "RAW(8)"},
+          {"USER#", "NUMBER"},
+          {"USERNAME", "VARCHAR2(30)"},
+          {"COMMAND", "NUMBER"},
+          {"OWNERID", "NUMBER"},
+          {"TADDR", "VARCHAR2(16)"},
+          {"LOCKWAIT", "VARCHAR2(16)"},
+          {"STATUS", "VARCHAR2(8)"},
+          {"SERVER", "VARCHAR2(9)"},
+          {"SCHEMA#", "NUMBER"},
+          {"SCHEMANAME", "VARCHAR2(30)"},
+          {"OSUSER", "VARCHAR2(30)"},
+          {"PROCESS", "VARCHAR2(12)"},
+          {"MACHINE", "VARCHAR2(64)"},
+          {"TERMINAL", "VARCHAR2(30)"},
+          {"PROGRAM", "VARCHAR2(48)"},
+          {"TYPE", "VARCHAR2(10)"},
+          {"SQL_ADDRESS", "RAW(8)"},
+          {"SQL_HASH_VALUE", "NUMBER"},
+          {"PREV_SQL_ADDR", "RAW(8)"},
+          {"PREV_HASH_VALUE", "NUMBER"},
+          {"MODULE", "VARCHAR2(48)"},
+          {"MODULE_HASH", "NUMBER"},
+          {"ACTION", "VARCHAR2(32)"},
+          {"ACTION_HASH", "NUMBER"},
+          {"CLIENT_INFO", "VARCHAR2(64)"},
+          {"FIXED_TABLE_SEQUENCE", "NUMBER"},
+          {"ROW_WAIT_OBJ#", "NUMBER"},
+          {"ROW_WAIT_FILE#", "NUMBER"},
+          {"ROW_WAIT_BLOCK#", "NUMBER"},
+          {"ROW_WAIT_ROW#", "NUMBER"},
+          {"LOGON_TIME", "DATE"},
+          {"LAST_CALL_ET", "NUMBER"}},
+         nullptr},
+        {"V$PROCESS",
+         {{"ADDR", "RAW(8)"},
+          {"PID", "NUMBER"},
+          {"SPID", "VARCHAR2(12)"},
+          {"USERNAME", "VARCHAR2(15)"},
+          {"SERIAL#", "NUMBER"},
+          {"TERMINAL", "VARCHAR2(30)"},
+          {"PROGRAM", "VARCHAR2(48)"},
+          {"BACKGROUND", "VARCHAR2(1)"},
+          {"LATCHWAIT", "VARCHAR2(8)"},
+          {"LATCHSPIN", "VARCHAR2(8)"}},
+         nullptr},
         {"V$PARAMETER",
          {{"NUM", "NUMBER"},
           {"NAME", "VARCHAR2(64)"},
@@ -359,9 +434,10 @@ void installDictionary(sqlite3* db) {
         QStringList cols;
         for (const DictColumn& c : v.columns)
             cols << quoteName(QString::fromLatin1(c.name));
-        execSql(db, QStringLiteral("CREATE VIEW %1 (%2) AS %3")
-                        .arg(quoteName(QStringLiteral("SYS.") + name), cols.join(u", "),
-                             QString::fromLatin1(v.sql)));
+        if (v.sql)
+            execSql(db, QStringLiteral("CREATE VIEW %1 (%2) AS %3")
+                            .arg(quoteName(QStringLiteral("SYS.") + name), cols.join(u", "),
+                                 QString::fromLatin1(v.sql)));
         const qint64 id = addObject(db, QStringLiteral("SYS"), name, QStringLiteral("VIEW"), now);
         int columnId = 0;
         for (const DictColumn& c : v.columns) {
@@ -381,6 +457,19 @@ void installDictionary(sqlite3* db) {
         }
         addPublicSynonym(db, name, now);
     }
+    // Rollback segments of a manually managed undo; the large one starts off line.
+    Stmt rbs(db, "SELECT count(*) FROM zdb_rollback_segs");
+    rbs.step();
+    if (rbs.int64(0) == 0)
+        execSql(db,
+                QStringLiteral(
+                    "INSERT INTO zdb_rollback_segs(segment_id, segment_name, owner, tablespace_name, status, "
+                    "initial_extent, next_extent, min_extents, max_extents, pct_increase) VALUES "
+                    "(0, 'SYSTEM', 'SYS', 'SYSTEM', 'ONLINE', 57344, 57344, 2, 505, 0),"
+                    "(1, 'RBS01', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
+                    "(2, 'RBS02', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
+                    "(3, 'RBS03', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
+                    "(4, 'LARGERB', 'PUBLIC', 'RBS', 'OFFLINE', 10485760, 10485760, 2, 4096, 0)"));
     // DUAL and the built-in packages exist once.
     Stmt dual(db, "SELECT count(*) FROM zdb_objects WHERE owner = 'SYS' AND object_name = 'DUAL'");
     dual.step();
@@ -400,6 +489,29 @@ void installDictionary(sqlite3* db) {
             if (name != u"DBMS_SYSTEM") addPublicSynonym(db, name, now);
         }
     }
+}
+
+bool isDynamicView(const QString& name) {
+    for (const DictView& v : dictionaryViews())
+        if (!v.sql && name == QLatin1String(v.name)) return true;
+    return false;
+}
+
+std::vector<ColumnInfo> dynamicViewColumns(const QString& name) {
+    std::vector<ColumnInfo> out;
+    for (const DictView& v : dictionaryViews()) {
+        if (v.sql || name != QLatin1String(v.name)) continue;
+        for (const DictColumn& c : v.columns) {
+            QString type;
+            int length = 0, precision = -1, scale = -1;
+            splitType(QString::fromLatin1(c.type), &type, &length, &precision, &scale);
+            out.push_back({QString::fromLatin1(c.name),
+                           sqlTypeFromDictionary(type, length, precision, scale),
+                           true,
+                           {}});
+        }
+    }
+    return out;
 }
 
 } // namespace zu::db::embedded

@@ -3,7 +3,10 @@
 #include "db/error.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zu::db::embedded {
@@ -339,6 +342,13 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
 
 // --------------------------------------------------------------------------- numbers
 
+qint64 toInt64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (v <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(std::trunc(v));
+}
+
 double roundHalfAway(double v, int decimals) {
     if (!std::isfinite(v)) return v;
     const double f = std::pow(10.0, decimals);
@@ -535,8 +545,50 @@ QString formatNumber(double v, const QString& maskIn) {
     return out;
 }
 
+namespace {
+
+const char kRowidDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+QString base64Digits(quint64 v, int width) {
+    QString out(width, u'A');
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(kRowidDigits[v & 63]);
+        v >>= 6;
+    }
+    return out;
+}
+
+std::optional<quint64> fromBase64Digits(QStringView s) {
+    quint64 v = 0;
+    for (QChar ch : s) {
+        const char* p =
+            ch.unicode() < 128 && ch.unicode() > 0 ? std::strchr(kRowidDigits, ch.toLatin1()) : nullptr;
+        if (!p) return std::nullopt;
+        v = (v << 6) | static_cast<quint64>(p - kRowidDigits);
+    }
+    return v;
+}
+
+} // namespace
+
+QString rowidText(qint64 objectId, qint64 rowid) {
+    return base64Digits(static_cast<quint64>(objectId), 6) + QStringLiteral("AAE") +
+           base64Digits(static_cast<quint64>(rowid), 9);
+}
+
+std::optional<std::pair<qint64, qint64>> parseRowid(const QString& t) {
+    if (t.size() != 18) return std::nullopt;
+    const auto object = fromBase64Digits(QStringView(t).left(6));
+    const auto file = fromBase64Digits(QStringView(t).mid(6, 3));
+    const auto row = fromBase64Digits(QStringView(t).mid(9));
+    if (!object || !file || !row) return std::nullopt;
+    return std::pair<qint64, qint64>{static_cast<qint64>(*object), static_cast<qint64>(*row)};
+}
+
 QDateTime addDays(const QDateTime& d, double days) {
-    const qint64 secs = std::llround(days * 86400.0);
+    // Far beyond any valid date: the caller refuses the year (ORA-01841).
+    const double clamped = std::clamp(days, -4.0e6, 4.0e6);
+    const qint64 secs = std::llround(clamped * 86400.0);
     return d.addSecs(secs);
 }
 

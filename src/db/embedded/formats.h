@@ -34,9 +34,17 @@ QString numberToText(qint64 v);
 using Number = std::variant<qint64, double>;
 std::optional<Number> parseNumber(QStringView text);
 
+// A double as a 64-bit integer, cut towards zero and held to the integer's range (NaN gives 0).
+qint64 toInt64(double v);
+
 // Rounds half away from zero to the given number of decimals (negative: left of the point).
 double roundHalfAway(double v, int decimals);
 double truncTo(double v, int decimals);
+
+// ROWIDs look like Oracle's (OOOOOOFFFBBBBBBRRR): the object, file 4, and SQLite's rowid.
+QString rowidText(qint64 objectId, qint64 rowid);
+// The object and rowid of a ROWID text; nullopt when it is not one.
+std::optional<std::pair<qint64, qint64>> parseRowid(const QString& text);
 
 // Date arithmetic on whole seconds.
 QDateTime addDays(const QDateTime& d, double days);

@@ -5,6 +5,7 @@
 #include "db/error.h"
 
 #include <QDateTime>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -52,7 +53,7 @@ double real(sqlite3_value* v) {
 qint64 integer(sqlite3_value* v) {
     const Number n = number(v);
     if (const qint64* i = std::get_if<qint64>(&n)) return *i;
-    return static_cast<qint64>(std::trunc(std::get<double>(n)));
+    return toInt64(std::get<double>(n));
 }
 
 QDateTime date(sqlite3_value* v) {
@@ -299,7 +300,7 @@ void f_power(sqlite3_context* c, int, sqlite3_value** a) {
 
 void f_round(sqlite3_context* c, int argc, sqlite3_value** a) {
     if (anyNull(argc, a)) return sqlite3_result_null(c);
-    const int places = argc > 1 ? static_cast<int>(integer(a[1])) : 0;
+    const int places = argc > 1 ? static_cast<int>(std::clamp<qint64>(integer(a[1]), -126, 126)) : 0;
     const Number n = number(a[0]);
     if (std::holds_alternative<qint64>(n) && places >= 0) return resultNumber(c, n);
     resultNumber(c, roundHalfAway(real(a[0]), places));
@@ -307,7 +308,7 @@ void f_round(sqlite3_context* c, int argc, sqlite3_value** a) {
 
 void f_trunc(sqlite3_context* c, int argc, sqlite3_value** a) {
     if (anyNull(argc, a)) return sqlite3_result_null(c);
-    const int places = argc > 1 ? static_cast<int>(integer(a[1])) : 0;
+    const int places = argc > 1 ? static_cast<int>(std::clamp<qint64>(integer(a[1]), -126, 126)) : 0;
     const Number n = number(a[0]);
     if (std::holds_alternative<qint64>(n) && places >= 0) return resultNumber(c, n);
     resultNumber(c, truncTo(real(a[0]), places));
@@ -411,7 +412,7 @@ void f_substr(sqlite3_context* c, int argc, sqlite3_value** a) {
     if (argc > 2) {
         const double l = real(a[2]);
         if (l < 1) return sqlite3_result_null(c);
-        len = std::min<qint64>(len, static_cast<qint64>(l));
+        len = std::min<qint64>(len, toInt64(l));
     }
     resultText(c, s.mid(pos - 1, len));
 }
@@ -499,7 +500,8 @@ void f_trim(sqlite3_context* c, int argc, sqlite3_value** a) {
 template <bool Left> void f_pad(sqlite3_context* c, int argc, sqlite3_value** a) {
     if (anyNull(argc, a)) return sqlite3_result_null(c);
     const QString s = anyText(a[0]);
-    const qint64 n = integer(a[1]);
+    // SQL strings end at 4000 characters in Oracle; LPAD/RPAD give no more.
+    const qint64 n = std::min<qint64>(integer(a[1]), 4000);
     const QString pad = argc > 2 ? anyText(a[2]) : QStringLiteral(" ");
     if (n < 1) return sqlite3_result_null(c);
     if (s.size() >= n) return resultText(c, s.left(n));
@@ -546,7 +548,7 @@ void f_ascii(sqlite3_context* c, int, sqlite3_value** a) {
 void f_add_months(sqlite3_context* c, int, sqlite3_value** a) {
     if (anyNull(2, a)) return sqlite3_result_null(c);
     const QDateTime d = date(a[0]);
-    const int months = static_cast<int>(integer(a[1]));
+    const int months = static_cast<int>(std::clamp<qint64>(integer(a[1]), -120000, 120000));
     QDate day = d.date().addMonths(months);
     if (d.date().day() == d.date().daysInMonth()) day = QDate(day.year(), day.month(), day.daysInMonth());
     resultDate(c, QDateTime(day, d.time(), Qt::UTC));
@@ -572,75 +574,84 @@ void f_months_between(sqlite3_context* c, int, sqlite3_value** a) {
 
 // --------------------------------------------------------------------------- rowids
 
-const char kRowidDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-QString base64Digits(quint64 v, int width) {
-    QString out(width, u'A');
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = QLatin1Char(kRowidDigits[v & 63]);
-        v >>= 6;
-    }
-    return out;
-}
-
-std::optional<quint64> fromBase64Digits(QStringView s) {
-    quint64 v = 0;
-    for (QChar ch : s) {
-        const char* p = ch.unicode() < 128 ? std::strchr(kRowidDigits, ch.toLatin1()) : nullptr;
-        if (!p || !*p) return std::nullopt;
-        v = (v << 6) | static_cast<quint64>(p - kRowidDigits);
-    }
-    return v;
-}
-
-// OOOOOOFFFBBBBBBRRR like Oracle's: the object, file 4, and SQLite's rowid in the last nine places.
 void f_rowid(sqlite3_context* c, int, sqlite3_value** a) {
     if (anyNull(2, a)) return sqlite3_result_null(c);
     const qint64 object = sqlite3_value_int64(a[0]);
     const qint64 rowid = sqlite3_value_int64(a[1]);
-    resultText(c, base64Digits(static_cast<quint64>(object), 6) + QStringLiteral("AAE") +
-                      base64Digits(static_cast<quint64>(rowid), 9));
+    resultText(c, rowidText(object, rowid));
 }
 
 void f_rowid_num(sqlite3_context* c, int, sqlite3_value** a) {
     if (isNull(a[0])) return sqlite3_result_null(c);
-    const QString t = anyText(a[0]);
-    const auto object = t.size() == 18 ? fromBase64Digits(QStringView(t).left(6)) : std::nullopt;
-    const auto row = t.size() == 18 ? fromBase64Digits(QStringView(t).mid(9)) : std::nullopt;
-    if (!object || !row || !fromBase64Digits(QStringView(t).mid(6, 3)))
-        fail(1410, QStringLiteral("invalid ROWID"));
-    if (static_cast<qint64>(*object) != sqlite3_value_int64(a[1])) return sqlite3_result_null(c);
-    sqlite3_result_int64(c, static_cast<qint64>(*row));
+    const auto r = parseRowid(anyText(a[0]));
+    if (!r) fail(1410, QStringLiteral("invalid ROWID"));
+    if (r->first != sqlite3_value_int64(a[1])) return sqlite3_result_null(c);
+    sqlite3_result_int64(c, r->second);
 }
 
 // --------------------------------------------------------------------------- storing into columns
 
+double powerOfTen(int n) {
+    static const auto table = [] {
+        std::array<double, 128> t{};
+        double v = 1;
+        for (double& x : t) {
+            x = v;
+            v *= 10;
+        }
+        return t;
+    }();
+    return n >= 0 && n < static_cast<int>(table.size()) ? table[static_cast<size_t>(n)] : std::pow(10.0, n);
+}
+
+// Into NUMBER(p,s): rounded to s decimals, ORA-01438 when the integer part has more than p - s digits.
 void f_store_num(sqlite3_context* c, int, sqlite3_value** a) {
     if (isNull(a[0])) return sqlite3_result_null(c);
     const int precision = sqlite3_value_int(a[1]);
     const int scale = sqlite3_value_int(a[2]);
-    Number n = number(a[0]);
-    if (scale >= 0 || precision >= 0) {
-        double v = std::holds_alternative<qint64>(n) ? static_cast<double>(std::get<qint64>(n))
-                                                     : std::get<double>(n);
-        if (scale >= 0 && std::holds_alternative<double>(n)) {
-            v = roundHalfAway(v, scale);
-            n = Number{v};
-        } else if (scale < 0 && precision >= 0 && std::holds_alternative<double>(n)) {
-            // NUMBER(p) = NUMBER(p,0)
-        }
-        const int intDigits = precision >= 0 ? precision - std::max(scale, 0) : 38;
-        if (precision >= 0 && std::fabs(v) >= std::pow(10.0, intDigits))
+    const int intDigits = precision >= 0 ? precision - std::max(scale, 0) : -1;
+    auto tooLarge = [&](double v) { return intDigits >= 0 && std::fabs(v) >= powerOfTen(intDigits); };
+    const int type = sqlite3_value_type(a[0]);
+    if (type == SQLITE_INTEGER) {
+        if (tooLarge(static_cast<double>(sqlite3_value_int64(a[0]))))
             fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+        return sqlite3_result_value(c, a[0]);
     }
-    resultNumber(c, n);
+    Number n = number(a[0]);
+    if (const qint64* i = std::get_if<qint64>(&n)) {
+        if (tooLarge(static_cast<double>(*i)))
+            fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+        return sqlite3_result_int64(c, *i);
+    }
+    double v = std::get<double>(n);
+    if (scale >= 0) {
+        // Most values already have no more decimals than the column: keep them as they are.
+        const double scaled = v * powerOfTen(scale);
+        if (std::fabs(scaled - std::nearbyint(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled)))
+            v = roundHalfAway(v, scale);
+    }
+    if (tooLarge(v))
+        fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+    resultNumber(c, v);
 }
 
+// Into VARCHAR2(n) or CHAR(n): ORA-12899 when longer than n characters; CHAR values padded with blanks.
 void f_store_text(sqlite3_context* c, int, sqlite3_value** a) {
     if (isNull(a[0])) return sqlite3_result_null(c);
-    QString s = anyText(a[0]);
     const int max = sqlite3_value_int(a[1]);
     const bool isChar = sqlite3_value_int(a[2]) != 0;
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && !isChar) {
+        const auto* p = sqlite3_value_text(a[0]);
+        const int bytes = sqlite3_value_bytes(a[0]);
+        int chars = bytes;
+        if (max > 0 && bytes > max) {
+            chars = 0;
+            for (int i = 0; i < bytes; ++i)
+                chars += (p[i] & 0xC0) != 0x80 ? 1 : 0;
+        }
+        if (max <= 0 || chars <= max) return sqlite3_result_value(c, a[0]);
+    }
+    QString s = anyText(a[0]);
     if (max > 0 && s.size() > max) {
         if (isChar) {
             qsizetype end = s.size();

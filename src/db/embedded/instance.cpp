@@ -49,6 +49,7 @@ QStringList instanceNames(const QString& folder) {
     QStringList names;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList({u'*' + kSuffix}, QDir::Files, QDir::Name)) {
+        // NAME.zdb only: SQLite's NAME.zdb-wal and the registry NAME.sessions are not instances.
         const QString name = f.completeBaseName();
         if (validName(name)) names << name.toUpper();
     }
@@ -95,7 +96,7 @@ sqlite3* openConnection(const QString& path, bool create) {
     sqlite3_busy_timeout(db, 10000);
     try {
         execSql(db, QStringLiteral(
-                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
+                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"));
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -161,6 +162,7 @@ void createInstance(const QString& folder, const QString& name, const QString& p
             Stmt p(db,
                    "INSERT INTO zdb_parameters(num, name, type, value, description) VALUES (?, ?, ?, ?, ?)");
             const QString dump = QDir(folder).absoluteFilePath(name.toUpper() + QStringLiteral("_udump"));
+            QDir().mkpath(dump); // where trace files go
             struct Param {
                 int num;
                 const char* name;
@@ -213,16 +215,16 @@ struct Registry {
     QHash<QString, std::weak_ptr<Instance>> open;
 };
 
-Registry& registry() {
+Registry& openInstances() {
     static Registry r;
     return r;
 }
 
-// Brings an instance made by an older engine up to date.
-void upgrade(sqlite3* db) {
+// Brings an instance made by an older engine up to date; true when it did.
+bool upgrade(sqlite3* db) {
     Stmt v(db, "SELECT value FROM zdb_meta WHERE key = 'dictionary_version'");
     const int version = v.step() ? static_cast<int>(v.text(0).toInt()) : 0;
-    if (version >= kDictionaryVersion) return;
+    if (version >= kDictionaryVersion) return false;
     execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
         createInternalTables(db);
@@ -235,20 +237,23 @@ void upgrade(sqlite3* db) {
         execSql(db, QStringLiteral("ROLLBACK"));
         throw;
     }
+    return true;
 }
 
 } // namespace
 
 std::shared_ptr<Instance> Instance::open(const QString& path, const QString& serviceName) {
     const QString key = QFileInfo(path).canonicalFilePath();
-    Registry& r = registry();
+    Registry& r = openInstances();
     std::lock_guard lock(r.mutex);
     if (auto existing = r.open.value(key).lock()) return existing;
     std::shared_ptr<Instance> inst(new Instance(key, serviceName));
     sqlite3* db = openConnection(key);
     try {
-        upgrade(db);
+        const bool upgraded = upgrade(db);
         inst->m_catalog = Catalog::load(db);
+        inst->m_registry = std::make_unique<SessionRegistry>(key);
+        if (upgraded) inst->m_registry->bumpCatalogStamp();
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -288,6 +293,21 @@ void Instance::cacheTranslation(const QString& key, std::shared_ptr<const Transl
     if (!m_catalog || m_catalog->version() != catalogVersion) return;
     if (m_translations.size() > 2000) m_translations.clear();
     m_translations.insert(key, std::move(t));
+}
+
+void Instance::attach(int sid, EmbeddedSession* session) {
+    std::lock_guard lock(m_mutex);
+    m_local.insert(sid, session);
+}
+
+void Instance::detach(int sid) {
+    std::lock_guard lock(m_mutex);
+    m_local.remove(sid);
+}
+
+EmbeddedSession* Instance::local(int sid) {
+    std::lock_guard lock(m_mutex);
+    return m_local.value(sid);
 }
 
 } // namespace zu::db::embedded

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/embedded/catalog.h"
+#include "db/embedded/registry.h"
 #include "db/embedded/translator.h"
 
 #include <QHash>
@@ -12,6 +13,8 @@
 struct sqlite3;
 
 namespace zu::db::embedded {
+
+class EmbeddedSession;
 
 // The instances folder: the environment variable ZURODUD_INSTANCES, else the key INSTANCES of section
 // [EMBEDDED] in the settings file (relative to the settings file's folder), else the folder "instances"
@@ -51,6 +54,13 @@ public:
     std::shared_ptr<const Translation> cachedTranslation(const QString& key);
     void cacheTranslation(const QString& key, std::shared_ptr<const Translation> t, qint64 catalogVersion);
 
+    // The live sessions of every process on this instance.
+    SessionRegistry& registry() { return *m_registry; }
+    // Sessions of this process by SID, so that a kill from here takes effect at once.
+    void attach(int sid, EmbeddedSession* session);
+    void detach(int sid);
+    EmbeddedSession* local(int sid);
+
 private:
     Instance(QString path, QString name) : m_path(std::move(path)), m_name(std::move(name)) {}
 
@@ -59,6 +69,8 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<const Catalog> m_catalog;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;
+    std::unique_ptr<SessionRegistry> m_registry;
+    QHash<int, EmbeddedSession*> m_local;
 };
 
 } // namespace zu::db::embedded

@@ -68,6 +68,7 @@ std::vector<Token> tokenize(const QString& text) {
             t.text = text.mid(i + 1, close - i - 1);
             if (t.text.isEmpty())
                 throw EOracleError::ora(1741, QStringLiteral("illegal zero-length identifier"));
+            if (t.text.contains(QChar(0))) throw EOracleError::ora(911, QStringLiteral("invalid character"));
             advanceLines(i, close);
             i = close + 1;
         } else if (c == u'\'') {

@@ -1,8 +1,14 @@
 #include "db/embedded/natives.h"
 
+#include "db/embedded/formats.h"
+#include "db/embedded/registry.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
 #include "db/error.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <algorithm>
 
 namespace zu::db::embedded {
 
@@ -68,6 +74,93 @@ Value objectName(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     return o ? Value(o->name) : Value();
 }
 
+// ARDA_UTIL.SHOWLOCK('Y'|'N'): the rows that open transactions hold, one record per row ended by "##",
+// fields separated by "#*": USER, TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID. With 'Y' only
+// when some session is waiting (all writers of an instance queue behind the one open transaction).
+Value showLock(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    const bool onlyWaited = args[0].AsString().trimmed().toUpper() == u"Y";
+    const auto live = s.instance().registry().sessions();
+    const bool anyWaiting = std::any_of(live.begin(), live.end(), [](const auto& x) { return x.waiting; });
+    if (onlyWaited && !anyWaiting) return {};
+    const auto cat = s.catalog();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QString out;
+    for (const SessionRegistry::Session& x : live) {
+        if (!x.transactionStartMs) continue;
+        for (const SessionRegistry::Lock& l : x.locks) {
+            const ObjectInfo* o = cat->byId(l.objectId);
+            if (!o) continue;
+            const QStringList fields{x.username,
+                                     o->name,
+                                     QString::number(x.sid),
+                                     QString::number((now - x.transactionStartMs) / 1000),
+                                     rowidText(l.objectId, l.rowid),
+                                     o->owner,
+                                     QString::number(x.sqlHash)};
+            out += fields.join(QStringLiteral("#*")) + QStringLiteral("##");
+        }
+    }
+    return out.isEmpty() ? Value() : Value(out);
+}
+
+// ARDA_UTIL.ARDA_PERFORM(loops, interval): a short report of the instance's sessions, sampled loops
+// times interval seconds apart (at most ten samples and ten seconds between them).
+Value ardaPerform(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    const qint64 loops = std::clamp<qint64>(args[0].IsNull() ? 1 : args[0].AsInteger(), 1, 10);
+    const qint64 interval = std::clamp<qint64>(args[1].IsNull() ? 0 : args[1].AsInteger(), 0, 10);
+    QStringList lines{
+        QStringLiteral("INSTANCE %1").arg(s.instance().serviceName()),
+        QStringLiteral("TIME      SESSIONS  ACTIVE  IN TRANSACTION  WAITING  EXECUTIONS  COMMITS")};
+    for (qint64 i = 0; i < loops; ++i) {
+        if (i > 0) QThread::sleep(static_cast<unsigned long>(interval));
+        const auto live = s.instance().registry().sessions();
+        qint64 active = 0, transactions = 0, waiting = 0, executions = 0, commits = 0;
+        for (const auto& x : live) {
+            active += x.active || x.sid == s.sid() ? 1 : 0;
+            transactions += x.transactionStartMs ? 1 : 0;
+            waiting += x.waiting ? 1 : 0;
+            executions += x.stats[SessionRegistry::ExecuteCount];
+            commits += x.stats[SessionRegistry::UserCommits];
+        }
+        lines << QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                     .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                     .arg(live.size(), 8)
+                     .arg(active, 6)
+                     .arg(transactions, 14)
+                     .arg(waiting, 7)
+                     .arg(executions, 10)
+                     .arg(commits, 7);
+    }
+    return Value(lines.join(u'\n'));
+}
+
+// ARDA_UTIL.ACTIVATELARGERB(name, 'ONLINE'|'OFFLINE'): ALTER ROLLBACK SEGMENT name ONLINE|OFFLINE, which
+// commits like every DDL.
+Value activateLargeRb(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    const QString name = args[0].AsString().trimmed().toUpper();
+    const QString state = args[1].AsString().trimmed().toUpper();
+    if (state != u"ONLINE" && state != u"OFFLINE")
+        throw EOracleError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+    s.commit();
+    s.beginWrite();
+    try {
+        Stmt find(s.db(), "SELECT status FROM zdb_rollback_segs WHERE segment_name = ?");
+        find.bind(1, name);
+        if (!find.step())
+            throw EOracleError::ora(1534, QStringLiteral("rollback segment '%1' doesn't exist").arg(name));
+        if (name == u"SYSTEM" && state == u"OFFLINE")
+            throw EOracleError::ora(
+                1541, QStringLiteral("system tablespace cannot be brought offline; shut down if necessary"));
+        Stmt set(s.db(), "UPDATE zdb_rollback_segs SET status = ? WHERE segment_name = ?");
+        set.bind(1, state).bind(2, name).exec();
+    } catch (...) {
+        s.rollback();
+        throw;
+    }
+    s.commit();
+    return {};
+}
+
 NativeRoutine function(const char* package, const char* name, DataType returns,
                        std::vector<NativeRoutine::Param> params, decltype(NativeRoutine::run) run,
                        bool writes = false) {
@@ -99,6 +192,11 @@ const std::vector<NativeRoutine>& nativeRoutines() {
         function("PCKARDALOG", "USERISVALID", DataType::Number, {{Mode::In, DataType::Varchar2}},
                  userIsValid),
         function("ARDA_SYS", "OBJECTNAME", DataType::Varchar2, {{Mode::In, DataType::Number}}, objectName),
+        function("", "SHOWLOCK", DataType::Varchar2, {{Mode::In, DataType::Varchar2}}, showLock),
+        function("", "ARDA_PERFORM", DataType::Varchar2,
+                 {{Mode::In, DataType::Number}, {Mode::In, DataType::Number}}, ardaPerform),
+        procedure("", "ACTIVATELARGERB", {{Mode::In, DataType::Varchar2}, {Mode::In, DataType::Varchar2}},
+                  activateLargeRb),
     };
     return routines;
 }

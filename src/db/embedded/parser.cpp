@@ -148,7 +148,26 @@ private:
         e->pos = pos;
         return e;
     }
-    void close(Expr& e) { e.end = m_toks[m_i > 0 ? m_i - 1 : 0].end; }
+    void close(Expr& e) {
+        e.end = m_toks[m_i > 0 ? m_i - 1 : 0].end;
+        int below = 0;
+        for (const ExprPtr& a : e.args)
+            below = std::max(below, a->depth);
+        e.depth = below + 1;
+        if (e.depth > kMaxNesting) tooDeep();
+    }
+    // Statements nest expressions and queries at most this deep; deeper ones are refused, not overflowed.
+    static constexpr int kMaxNesting = 200;
+    [[noreturn]] void tooDeep() const {
+        fail(3001, QStringLiteral("unimplemented feature: nesting too deep"));
+    }
+    struct Level {
+        Parser& p;
+        explicit Level(Parser& parser) : p(parser) {
+            if (++p.m_level > kMaxNesting) p.tooDeep();
+        }
+        ~Level() { --p.m_level; }
+    };
     bool startsSelect(int ahead) const {
         int k = ahead;
         while (peek(k).op(u"("))
@@ -195,11 +214,13 @@ private:
     const QString& m_text;
     std::vector<Token> m_toks;
     size_t m_i = 0;
+    int m_level = 0;
 };
 
 // --------------------------------------------------------------------------- expressions
 
 ExprPtr Parser::expr() {
+    Level level(*this);
     return orExpr();
 }
 
@@ -226,6 +247,7 @@ ExprPtr Parser::andExpr() {
 }
 
 ExprPtr Parser::notExpr() {
+    Level level(*this);
     if (isKw(u"NOT")) {
         const qsizetype pos = next().pos;
         auto e = make(Expr::K::Not, pos);
@@ -359,6 +381,7 @@ ExprPtr Parser::multiplicative() {
 }
 
 ExprPtr Parser::unary() {
+    Level level(*this);
     if (isOp(u"-") || isOp(u"+")) {
         const Token& t = next();
         ExprPtr operand = unary();
@@ -516,6 +539,7 @@ ExprPtr Parser::primary() {
 // --------------------------------------------------------------------------- queries
 
 SelectPtr Parser::select() {
+    Level level(*this);
     auto s = std::make_unique<Select>();
     s->terms.push_back(selectTerm());
     for (;;) {
@@ -673,6 +697,7 @@ FromItem Parser::fromPrimary() {
 }
 
 FromItem Parser::fromItem() {
+    Level level(*this);
     FromItem left = fromPrimary();
     for (;;) {
         FromItem::JoinType type;
@@ -928,11 +953,9 @@ ConstraintDef Parser::constraintDef(std::optional<Ident> name) {
         c.type = 'C';
         if (!isOp(u"(")) fail(906, QStringLiteral("missing left parenthesis"));
         const qsizetype start = peek().end;
-        const size_t before = m_i;
         skipBalanced();
         const qsizetype stop = m_toks[m_i - 1].pos;
         c.checkText = m_text.mid(start, stop - start).trimmed();
-        Q_UNUSED(before);
     } else {
         fail(902, QStringLiteral("invalid datatype"));
     }

@@ -4,6 +4,8 @@
 #include "db/embedded/sqlite.h"
 #include "db/error.h"
 
+#include <QDateTime>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace zu::db::embedded {
@@ -12,7 +14,18 @@ EmbeddedSession::EmbeddedSession(std::shared_ptr<Instance> instance, const QStri
     : m_instance(std::move(instance)), m_user(user) {
     m_db = openConnection(m_instance->path());
     registerFunctions(m_db, this);
-    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersionStmt, nullptr) != SQLITE_OK) {
+    sqlite3_update_hook(
+        m_db,
+        [](void* self, int, const char* database, const char* table, sqlite3_int64 rowid) {
+            if (std::strcmp(database, "main") == 0)
+                static_cast<EmbeddedSession*>(self)->noteChange(table, rowid);
+        },
+        this);
+    // Waits for another writer, and lets the registry show the wait meanwhile.
+    sqlite3_busy_handler(m_db, &EmbeddedSession::busy, this);
+    if (sqlite3_prepare_v2(m_db, "BEGIN IMMEDIATE", -1, &m_begin, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, "COMMIT", -1, &m_commit, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, "ROLLBACK", -1, &m_rollback, nullptr) != SQLITE_OK) {
         const QString msg = sqliteError(m_db);
         sqlite3_close(m_db);
         throw zu::Error(msg);
@@ -24,17 +37,22 @@ EmbeddedSession::~EmbeddedSession() {
 }
 
 void EmbeddedSession::checkOpen() const {
+    if (m_killed) {
+        // The first call after the kill hears of it; later ones find the session gone.
+        if (!m_killReported) {
+            m_killReported = true;
+            throw EOracleError::ora(28, QStringLiteral("your session has been killed"));
+        }
+        throw EOracleError::ora(1012, QStringLiteral("not logged on"));
+    }
     if (!m_db) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
 }
 
 std::shared_ptr<const Catalog> EmbeddedSession::catalog() {
     checkOpen();
-    sqlite3_reset(m_dataVersionStmt);
-    qint64 dv = -1;
-    if (sqlite3_step(m_dataVersionStmt) == SQLITE_ROW) dv = sqlite3_column_int64(m_dataVersionStmt, 0);
-    sqlite3_reset(m_dataVersionStmt);
-    if (!m_catalog || dv != m_dataVersion) {
-        m_dataVersion = dv;
+    const quint64 stamp = m_instance->registry().catalogStamp();
+    if (!m_catalog || stamp != m_catalogStamp) {
+        m_catalogStamp = stamp;
         qint64 version = 0;
         {
             Stmt s(m_db, "SELECT value FROM zdb_meta WHERE key = 'catalog_version'");
@@ -71,19 +89,30 @@ bool EmbeddedSession::inTransaction() const {
 void EmbeddedSession::beginWrite() {
     checkOpen();
     if (inTransaction()) return;
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) raise();
+    const bool ok = control(m_begin);
+    if (m_waiting) {
+        m_waiting = false;
+        if (m_live.slot >= 0) m_instance->registry().setWaiting(m_live.slot, false);
+    }
+    if (!ok) raise();
+    m_transactionStartMs = QDateTime::currentMSecsSinceEpoch();
+    m_changesPublished = false;
 }
 
 void EmbeddedSession::commit() {
     checkOpen();
     drainCursors();
-    if (inTransaction() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) raise();
+    if (inTransaction() && !control(m_commit)) raise();
+    endTransaction();
+    if (m_live.slot >= 0) m_instance->registry().addStat(m_live.slot, SessionRegistry::UserCommits, 1);
 }
 
 void EmbeddedSession::rollback() {
     checkOpen();
     drainCursors();
-    if (inTransaction() && sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) raise();
+    if (inTransaction() && !control(m_rollback)) raise();
+    endTransaction();
+    if (m_live.slot >= 0) m_instance->registry().addStat(m_live.slot, SessionRegistry::UserRollbacks, 1);
 }
 
 void EmbeddedSession::executeDdl(const ast::Statement& statement) {
@@ -94,6 +123,7 @@ void EmbeddedSession::executeDdl(const ast::Statement& statement) {
         runDdl(statement);
         execSql(m_db, QStringLiteral("UPDATE zdb_meta SET value = value + 1 WHERE key = 'catalog_version'"));
         execSql(m_db, QStringLiteral("COMMIT"));
+        m_instance->registry().bumpCatalogStamp();
     } catch (const zu::Error& e) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (dynamic_cast<const EOracleError*>(&e)) throw;
@@ -116,6 +146,11 @@ void EmbeddedSession::logOff(bool commitWork) {
         c->detach();
     m_cursors.clear();
     if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_live.slot >= 0) {
+        m_instance->registry().close(m_live.slot);
+        m_instance->detach(m_live.sid);
+        m_live.slot = -1;
+    }
     for (sqlite3_stmt* s : std::as_const(m_statements))
         sqlite3_finalize(s);
     for (sqlite3_stmt* s : std::as_const(m_busy))
@@ -123,10 +158,34 @@ void EmbeddedSession::logOff(bool commitWork) {
     m_statements.clear();
     m_cached.clear();
     m_busy.clear();
-    sqlite3_finalize(m_dataVersionStmt);
-    m_dataVersionStmt = nullptr;
+    for (sqlite3_stmt** s : {&m_begin, &m_commit, &m_rollback}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+bool EmbeddedSession::control(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE;
+}
+
+int EmbeddedSession::busy(void* self, int count) {
+    // Up to 10 s, in steps that grow from 1 to 50 ms, as SQLite's own busy timeout does.
+    auto* s = static_cast<EmbeddedSession*>(self);
+    if (count == 0 && !s->m_waiting) {
+        s->m_waiting = true;
+        if (s->m_live.slot >= 0) s->m_instance->registry().setWaiting(s->m_live.slot, true);
+    }
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    int slept = 0;
+    for (int i = 0; i < count; ++i)
+        slept += delays[std::min<size_t>(static_cast<size_t>(i), std::size(delays) - 1)];
+    if (slept >= 10000) return 0;
+    sqlite3_sleep(delays[std::min<size_t>(static_cast<size_t>(count), std::size(delays) - 1)]);
+    return 1;
 }
 
 sqlite3_stmt* EmbeddedSession::acquire(const QString& sql) {
@@ -214,13 +273,38 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
             throw EOracleError::ora(1, QStringLiteral("unique constraint (%1) violated").arg(name));
         }
         if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
-            QString name = t && t->target ? t->target->owner + QStringLiteral(".FK") : QStringLiteral("FK");
-            if (dml == 'D')
+            // SQLite does not say which key: for a child row the changed table's own foreign key, else one
+            // that points at the changed table.
+            QString name;
+            bool child = false;
+            if (t && t->target && dml != 'D') {
+                for (const ConstraintInfo& k : t->target->constraints)
+                    if (k.type == 'R') {
+                        name = k.owner + u'.' + k.name;
+                        child = true;
+                        break;
+                    }
+            }
+            if (name.isEmpty() && t && t->target) {
+                Stmt s(m_db, "SELECT k.owner || '.' || k.constraint_name FROM zdb_constraints k JOIN "
+                             "zdb_constraints p "
+                             "ON p.owner = k.r_owner AND p.constraint_name = k.r_constraint_name "
+                             "WHERE p.table_object_id = ? AND k.constraint_type = 'R'");
+                s.bind(1, t->target->id);
+                if (s.step()) name = s.text(0);
+            }
+            if (child)
                 throw EOracleError::ora(
-                    2292,
-                    QStringLiteral("integrity constraint (%1) violated - child record found").arg(name));
+                    2291,
+                    QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
             throw EOracleError::ora(
-                2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
+                2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(name));
+        }
+        if (ext == SQLITE_CONSTRAINT_CHECK) {
+            const QString constraint = detail.trimmed();
+            const QString owner = t && t->target ? t->target->owner : m_user;
+            throw EOracleError::ora(
+                2290, QStringLiteral("check constraint (%1.%2) violated").arg(owner, constraint));
         }
         throw EOracleError::ora(2290, QStringLiteral("check constraint violated"));
     }

@@ -45,6 +45,24 @@ public:
     // Ends the session: commits (normal log-off) or rolls back, and closes the connection.
     void logOff(bool commitWork);
 
+    // Enters the session in the live registry after a successful log-on.
+    void start(const UserInfo& user);
+    int sid() const { return m_live.sid; }
+    int serial() const { return m_live.serial; }
+    // Every call begins and ends here: a session killed meanwhile gets ORA-00028 (then ORA-01012).
+    void beginCall(const QString& sql);
+    void endCall(qint64 rows);
+    // Raises when the session was killed (fetches check it too).
+    void checkKilled();
+    // ALTER SYSTEM KILL SESSION 'sid,serial#' [IMMEDIATE].
+    void killSession(const QString& target);
+    // Called by another session of this process that killed this one: its work is rolled back now.
+    void killedHere();
+    // Fills the V$ views a statement reads from the registry.
+    void refreshDynamicViews(const QStringList& names);
+    // A row this session's transaction changed (SQLite's update hook).
+    void noteChange(const char* table, qint64 rowid);
+
     // Prepared statements, kept per SQLite text.
     sqlite3_stmt* acquire(const QString& sql);
     void release(sqlite3_stmt* stmt);
@@ -63,17 +81,33 @@ public:
 
 private:
     void runDdl(const ast::Statement& statement);
+    void publishTransaction();
+    // Runs BEGIN, COMMIT or ROLLBACK; false with SQLite's error left on the connection.
+    bool control(sqlite3_stmt* stmt);
+    static int busy(void* self, int count);
+    void endTransaction();
+    void tearDown();
 
     std::shared_ptr<Instance> m_instance;
     QString m_user;
     sqlite3* m_db = nullptr;
     std::shared_ptr<const Catalog> m_catalog;
-    qint64 m_dataVersion = -1;
-    sqlite3_stmt* m_dataVersionStmt = nullptr;
+    quint64 m_catalogStamp = 0;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_rollback = nullptr;
+    bool m_waiting = false;
     QHash<QString, sqlite3_stmt*> m_statements;
     QSet<sqlite3_stmt*> m_cached;
     QSet<sqlite3_stmt*> m_busy;
     QSet<EmbeddedCursor*> m_cursors;
+    SessionRegistry::Session m_live;
+    bool m_killed = false;
+    mutable bool m_killReported = false;
+    qint64 m_transactionStartMs = 0;
+    std::vector<std::pair<QByteArray, qint64>> m_changes;
+    bool m_changesPublished = true;
+    QSet<QString> m_tempTables;
 };
 
 // Registers the Oracle functions (ora_*) on a connection of this session.

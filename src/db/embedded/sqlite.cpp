@@ -83,7 +83,7 @@ void execSql(sqlite3* db, const QString& sql) {
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : sqliteError(db);
         sqlite3_free(err);
-        throw zu::Error(msg);
+        throw zu::Error(QStringLiteral("%1 (in: %2)").arg(msg, sql.simplified().left(200)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "db/embedded/translator.h"
 
+#include "db/embedded/dictionary.h"
 #include "db/embedded/natives.h"
 #include "db/embedded/parser.h"
 #include "db/error.h"
@@ -87,7 +88,8 @@ public:
 
     QStringList params;
     bool writes = false;
-    bool inlineOnly = false; // a view: no parameters
+    bool inlineOnly = false;  // a view: no parameters
+    QStringList dynamicViews; // V$ views of live state read
 
     struct SelectOut {
         QString sql;
@@ -263,8 +265,8 @@ Ex Translator::name(const Expr& e, Scope& sc) {
         }
         if (last == u"ROWNUM" || last == u"LEVEL") fail(3001, QStringLiteral("unimplemented feature"));
     }
-    if (!sc.columnsAllowed && p.size() <= 3) {
-        // VALUES and PL/SQL: no table is in scope, so a name is a routine, a sequence or an error.
+    // In VALUES and PL/SQL no table is in scope: a name is a routine, a sequence or an error.
+    if (!sc.columnsAllowed) {
     } else if (p.size() == 1) {
         for (Scope* s = &sc; s; s = s->parent) {
             int found = -1, col = -1;
@@ -356,6 +358,10 @@ Ex Translator::compare(const QString& op, Ex a, Ex b) {
         rr = asNumber(b);
     else if (tb == DataType::Number && isTextType(a.type))
         l = asNumber(a);
+    else if (ta == DataType::Raw && isTextType(b.type))
+        rr = QStringLiteral("ora_hextoraw(%1)").arg(b.sql);
+    else if (tb == DataType::Raw && isTextType(a.type))
+        l = QStringLiteral("ora_hextoraw(%1)").arg(a.sql);
     else if (ta == DataType::Date && isTextType(b.type))
         rr = asDate(b);
     else if (tb == DataType::Date && isTextType(a.type))
@@ -976,6 +982,10 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
     } else {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, f.name);
         if (!o) fail(942, QStringLiteral("table or view does not exist"));
+        if (o->owner == u"SYS" && isDynamicView(o->name)) {
+            if (inlineOnly) fail(1031, QStringLiteral("insufficient privileges"));
+            if (!dynamicViews.contains(o->name)) dynamicViews << o->name;
+        }
         src.object = o;
         for (const ColumnInfo& c : o->columns)
             src.cols.push_back({c.name, c.type});
@@ -1401,6 +1411,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
     }
     t->params = params;
     t->writes = true;
+    t->dynamicViews = dynamicViews;
     return t;
 }
 
@@ -1538,6 +1549,8 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
         }
         out.params = sub.params;
         out.writes = out.writes || sub.writes;
+        for (const QString& v : sub.dynamicViews)
+            if (!t->dynamicViews.contains(v)) t->dynamicViews << v;
         t->writes = t->writes || out.writes;
         t->steps.push_back(std::move(out));
     }
@@ -1570,6 +1583,7 @@ std::shared_ptr<Translation> translate(const QString& text, const TranslateConte
         t->forUpdate = out.forUpdate;
         t->params = tr.params;
         t->writes = tr.writes;
+        t->dynamicViews = tr.dynamicViews;
         return t;
     }
     if (std::holds_alternative<InsertStmt>(*parsed) || std::holds_alternative<UpdateStmt>(*parsed) ||
@@ -1581,10 +1595,28 @@ std::shared_ptr<Translation> translate(const QString& text, const TranslateConte
         t->kind = Translation::Kind::Transaction;
     else if (std::holds_alternative<NoopStmt>(*parsed))
         t->kind = Translation::Kind::Noop;
+    else if (std::holds_alternative<KillSessionStmt>(*parsed))
+        t->kind = Translation::Kind::System; // ALTER SYSTEM does not commit
     else
         t->kind = Translation::Kind::Ddl;
     t->statement = std::move(parsed);
     return t;
+}
+
+QString translateCheck(const QString& condition, const std::vector<ColumnInfo>& columns,
+                       const TranslateContext& context) {
+    const Statement parsed = parseStatement(QStringLiteral("SELECT 1 FROM DUAL WHERE ") + condition);
+    const Expr& where = *std::get<SelectPtr>(parsed)->terms[0].block->where;
+    Translator tr(context);
+    tr.inlineOnly = true;
+    Scope sc;
+    sc.unqualified = true;
+    Src table;
+    table.alias = QStringLiteral("t");
+    for (const ColumnInfo& c : columns)
+        table.cols.push_back({c.name, c.type});
+    sc.srcs.push_back(table);
+    return tr.expr(where, sc).sql;
 }
 
 Translation translateSelect(const Select& select, const TranslateContext& context,

@@ -17,13 +17,14 @@ struct ResultColumn {
 // each parameter, the result columns with their Oracle types, and for statements the engine runs itself
 // (DDL, blocks) the parsed form.
 struct Translation {
-    enum class Kind { Query, Dml, Ddl, Block, Transaction, Noop };
+    enum class Kind { Query, Dml, Ddl, Block, Transaction, System, Noop };
     Kind kind = Kind::Noop;
     QString sql;
     QStringList params; // name of ?1, ?2 ...; hidden ones: kSysdateParam, kUserParam
     std::vector<ResultColumn> columns;
     bool forUpdate = false;
-    bool writes = false; // calls routines or sequences that change data
+    bool writes = false;      // calls routines or sequences that change data
+    QStringList dynamicViews; // V$ views of live state the statement reads
     // DML
     char dml = 0; // I, U, D
     const ObjectInfo* target = nullptr;
@@ -69,6 +70,10 @@ std::shared_ptr<Translation> translate(const QString& text, const TranslateConte
 // For a view (inlineOnly) SYSDATE and USER become function calls, and bind variables are refused.
 Translation translateSelect(const ast::Select& select, const TranslateContext& context,
                             const QStringList* columnNames, bool inlineOnly);
+
+// A CHECK condition over a table's columns, as a SQLite expression.
+QString translateCheck(const QString& condition, const std::vector<ColumnInfo>& columns,
+                       const TranslateContext& context);
 
 // Resolves a table or view name as Oracle does: [schema.]name, then the user's schema, then public
 // synonyms. nullptr when nothing is found.

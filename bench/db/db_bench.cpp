@@ -1,0 +1,182 @@
+// 100,000 single-row INSERT + COMMIT through TOracleQuery with bind variables, and the same with a lookup
+// SELECT by key before each insert, on an embedded instance; raw SQLite does the same work on a file with
+// the same journal and sync settings (WAL, synchronous=NORMAL) in the same run. The ratios are printed at
+// the end. Run: build/bin/db_bench (configure with -DZU_BUILD_BENCH=ON).
+#include "db/embedded/instance.h"
+#include "db/oracle.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <iostream>
+#include <map>
+#include <sqlite3.h>
+
+using namespace zu::db;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const char* const kTable =
+    "CREATE TABLE ZULA.BENCH (ID NUMBER(10) PRIMARY KEY, CODE VARCHAR2(20), NAME VARCHAR2(60), "
+    "AMOUNT NUMBER(10,2), CHANGED DATE)";
+
+std::unique_ptr<TOracleSession> freshInstance(const QString& name) {
+    qputenv("ZURODUD_INSTANCES", folder().path().toLocal8Bit());
+    embedded::createInstance(folder().path(), name, QStringLiteral("bench"));
+    auto s = std::make_unique<TOracleSession>();
+    s->LogonUsername = QStringLiteral("ZULA");
+    s->LogonPassword = QStringLiteral("bench");
+    s->LogonDatabase = name;
+    s->LogOn();
+    TOracleQuery ddl(s.get());
+    ddl.SQL = QStringList{QString::fromLatin1(kTable)};
+    ddl.Execute();
+    return s;
+}
+
+sqlite3* rawDatabase(const QString& name) {
+    sqlite3* db = nullptr;
+    sqlite3_open(folder().filePath(name).toUtf8().constData(), &db);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+        "CREATE TABLE bench (id NUMERIC PRIMARY KEY, code TEXT, name TEXT, amount NUMERIC, changed TEXT);",
+        nullptr, nullptr, nullptr);
+    return db;
+}
+
+void EngineInsertCommit(benchmark::State& state, bool lookup) {
+    static int run = 0;
+    auto session = freshInstance(QStringLiteral("BENCH%1").arg(++run));
+    TOracleQuery insert(session.get());
+    insert.SQL << QStringLiteral("insert into zula.bench (id, code, name, amount, changed)")
+               << QStringLiteral("values (:id, :code, :name, :amount, :changed)");
+    insert.DeclareVariable(QStringLiteral("id"), otInteger);
+    insert.DeclareVariable(QStringLiteral("code"), otString);
+    insert.DeclareVariable(QStringLiteral("name"), otString);
+    insert.DeclareVariable(QStringLiteral("amount"), otFloat);
+    insert.DeclareVariable(QStringLiteral("changed"), otDate);
+    TOracleQuery find(session.get());
+    find.SQL = QStringList{QStringLiteral("select name from zula.bench where id = :id")};
+    find.DeclareVariable(QStringLiteral("id"), otInteger);
+    const QDateTime now = QDateTime::currentDateTime();
+    qint64 id = 0;
+    for (auto _ : state) {
+        ++id;
+        if (lookup) {
+            find.SetVariable(QStringLiteral("id"), id);
+            find.Execute();
+            benchmark::DoNotOptimize(find.Eof());
+        }
+        insert.SetVariable(QStringLiteral("id"), id);
+        insert.SetVariable(QStringLiteral("code"), QStringLiteral("K%1").arg(id));
+        insert.SetVariable(QStringLiteral("name"), QStringLiteral("Naziv %1").arg(id));
+        insert.SetVariable(QStringLiteral("amount"), id * 0.25);
+        insert.SetVariable(QStringLiteral("changed"), now);
+        insert.Execute();
+        session->Commit();
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void RawInsertCommit(benchmark::State& state, bool lookup) {
+    static int run = 0;
+    sqlite3* db = rawDatabase(QStringLiteral("raw%1.db").arg(++run));
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO bench (id, code, name, amount, changed) VALUES (?, ?, ?, ?, ?)", -1,
+                       &insert, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM bench WHERE id = ?", -1, &find, nullptr);
+    const QByteArray now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    qint64 id = 0;
+    for (auto _ : state) {
+        ++id;
+        if (lookup) {
+            sqlite3_bind_int64(find, 1, id);
+            benchmark::DoNotOptimize(sqlite3_step(find));
+            sqlite3_reset(find);
+        }
+        const QByteArray code = QStringLiteral("K%1").arg(id).toUtf8();
+        const QByteArray name = QStringLiteral("Naziv %1").arg(id).toUtf8();
+        sqlite3_bind_int64(insert, 1, id);
+        sqlite3_bind_text(insert, 2, code.constData(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, id * 0.25);
+        sqlite3_bind_text(insert, 5, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(find);
+    sqlite3_close(db);
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Prints each engine figure next to raw SQLite's after the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            auto it = r.counters.find("rows/s");
+            if (it != r.counters.end()) m_rates[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* kind : {"InsertCommit", "LookupInsertCommit"}) {
+            double engine = 0, raw = 0;
+            for (const auto& [name, rate] : m_rates) {
+                if (name.find(std::string("Engine/") + kind) == 0) engine = rate;
+                if (name.find(std::string("Raw/") + kind) == 0) raw = rate;
+            }
+            if (engine > 0 && raw > 0)
+                std::cout << kind << ": engine " << static_cast<long>(engine) << " rows/s, raw SQLite "
+                          << static_cast<long>(raw) << " rows/s, ratio " << engine / raw * 100 << " %\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> m_rates;
+};
+
+} // namespace
+
+BENCHMARK_CAPTURE(EngineInsertCommit, InsertCommit, false)
+    ->Name("Engine/InsertCommit")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(RawInsertCommit, InsertCommit, false)
+    ->Name("Raw/InsertCommit")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EngineInsertCommit, LookupInsertCommit, true)
+    ->Name("Engine/LookupInsertCommit")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(RawInsertCommit, LookupInsertCommit, true)
+    ->Name("Raw/LookupInsertCommit")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "db/embedded/registry.h"
+
+#include "db/embedded/platform.h"
+#include "db/error.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <cstring>
+
+namespace zu::db::embedded {
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'D', 'B', 'R', 'E', 'G', '1', 0};
+constexpr quint32 kFree = 0, kClaimed = 1, kUsed = 2, kKilled = 3;
+
+struct Header {
+    char magic[8];
+    quint32 version;
+    quint32 slotCount;
+    quint32 slotSize;
+    quint32 nextSerial;
+    quint64 catalogStamp;
+    quint64 reserved[5];
+};
+
+template <typename T> std::atomic_ref<T> at(T& v) {
+    return std::atomic_ref<T>(v);
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+template <size_t N> void put(char16_t (&dst)[N], const QString& s) {
+    const qsizetype n = std::min<qsizetype>(s.size(), N - 1);
+    std::memcpy(dst, s.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
+    dst[n] = 0;
+}
+
+template <size_t N> QString get(const char16_t (&src)[N]) {
+    size_t n = 0;
+    while (n < N && src[n])
+        ++n;
+    return QString::fromUtf16(src, static_cast<qsizetype>(n));
+}
+
+} // namespace
+
+struct SessionRegistry::Slot {
+    quint32 seq;
+    quint32 state;
+    quint32 serial;
+    quint32 command;
+    qint64 pid;
+    qint64 userId;
+    qint64 logonMs;
+    qint64 lastCallMs;
+    quint32 active;
+    quint32 waiting;
+    qint64 waitSinceMs;
+    qint64 transactionStartMs;
+    quint32 sqlHash;
+    quint32 prevHash;
+    quint32 lockCount;
+    quint32 padding;
+    qint64 locks[kMaxLocks][2];
+    qint64 stats[kStats];
+    char16_t username[32], schema[32], osuser[32], machine[64], terminal[32], program[64], module[48];
+    char16_t sql[kSqlChars];
+};
+
+SessionRegistry::SessionRegistry(const QString& instancePath) {
+    QString path = instancePath;
+    if (path.endsWith(QLatin1String(".zdb"), Qt::CaseInsensitive)) path.chop(4);
+    m_file.setFileName(path + QStringLiteral(".sessions"));
+    if (!m_file.open(QIODevice::ReadWrite))
+        throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+    const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots);
+    if (m_file.size() < size) {
+        // Reopened after growing it, so that the mapping sees the new size.
+        if (!m_file.resize(size))
+            throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+        m_file.close();
+        if (!m_file.open(QIODevice::ReadWrite))
+            throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+    }
+    m_map = m_file.map(0, size);
+    if (!m_map) throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+    auto* h = reinterpret_cast<Header*>(m_map);
+    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->slotSize != sizeof(Slot)) {
+        // A new file (all zeros) or one from another engine version: start it afresh.
+        std::memset(m_map + sizeof(Header), 0, sizeof(Slot) * kSlots);
+        h->version = 1;
+        h->slotCount = kSlots;
+        h->slotSize = sizeof(Slot);
+        std::memcpy(h->magic, kMagic, sizeof kMagic);
+    }
+}
+
+SessionRegistry::~SessionRegistry() {
+    if (m_map) m_file.unmap(m_map);
+}
+
+SessionRegistry::Slot* SessionRegistry::slot(int i) const {
+    return reinterpret_cast<Slot*>(m_map + sizeof(Header)) + i;
+}
+
+template <typename F> void SessionRegistry::write(int i, F&& change) {
+    Slot* s = slot(i);
+    at(s->seq).fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_thread_fence(std::memory_order_release);
+    change(*s);
+    at(s->seq).fetch_add(1, std::memory_order_release);
+}
+
+SessionRegistry::Session SessionRegistry::open(const Session& identity) {
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kSlots; ++i) {
+            Slot* s = slot(i);
+            quint32 expected = kFree;
+            if (pass == 1) {
+                // Second pass: take over slots whose process has ended.
+                quint32 st = at(s->state).load();
+                if ((st == kUsed || st == kKilled) && !platform::processAlive(at(s->pid).load()))
+                    at(s->state).compare_exchange_strong(st, kFree);
+            }
+            if (!at(s->state).compare_exchange_strong(expected, kClaimed)) continue;
+            Session out = identity;
+            out.slot = i;
+            out.sid = kFirstSid + i;
+            out.pid = pid;
+            auto* h = reinterpret_cast<Header*>(m_map);
+            out.serial = static_cast<int>(at(h->nextSerial).fetch_add(1) % 65535 + 1);
+            out.logonTime = QDateTime::currentDateTime();
+            write(i, [&](Slot& w) {
+                w.serial = static_cast<quint32>(out.serial);
+                w.command = 0;
+                w.pid = pid;
+                w.userId = identity.userId;
+                w.logonMs = nowMs();
+                w.lastCallMs = w.logonMs;
+                w.active = 0;
+                w.waiting = 0;
+                w.waitSinceMs = 0;
+                w.transactionStartMs = 0;
+                w.sqlHash = w.prevHash = 0;
+                w.lockCount = 0;
+                std::memset(w.stats, 0, sizeof w.stats);
+                put(w.username, identity.username);
+                put(w.schema, identity.schema);
+                put(w.osuser, identity.osuser);
+                put(w.machine, identity.machine);
+                put(w.terminal, identity.terminal);
+                put(w.program, identity.program);
+                put(w.module, identity.module);
+                w.sql[0] = 0;
+            });
+            at(s->state).store(kUsed);
+            return out;
+        }
+    }
+    throw EOracleError::ora(18, QStringLiteral("maximum number of sessions exceeded"));
+}
+
+void SessionRegistry::close(int i) {
+    if (i < 0 || i >= kSlots) return;
+    at(slot(i)->state).store(kFree);
+}
+
+std::optional<SessionRegistry::Session> SessionRegistry::session(int i) {
+    Slot* s = slot(i);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const quint32 before = at(s->seq).load(std::memory_order_acquire);
+        const quint32 state = at(s->state).load();
+        if (state != kUsed && state != kKilled) return std::nullopt;
+        if (before & 1) continue;
+        Session out;
+        out.slot = i;
+        out.sid = kFirstSid + i;
+        out.serial = static_cast<int>(s->serial);
+        out.pid = s->pid;
+        out.userId = s->userId;
+        out.username = get(s->username);
+        out.schema = get(s->schema);
+        out.osuser = get(s->osuser);
+        out.machine = get(s->machine);
+        out.terminal = get(s->terminal);
+        out.program = get(s->program);
+        out.module = get(s->module);
+        out.logonTime = QDateTime::fromMSecsSinceEpoch(s->logonMs);
+        out.lastCallMs = s->lastCallMs;
+        out.active = s->active != 0;
+        out.killed = state == kKilled;
+        out.waiting = s->waiting != 0;
+        out.waitSinceMs = s->waitSinceMs;
+        out.transactionStartMs = s->transactionStartMs;
+        const quint32 locks = std::min<quint32>(s->lockCount, kMaxLocks);
+        for (quint32 k = 0; k < locks; ++k)
+            out.locks.push_back({s->locks[k][0], s->locks[k][1]});
+        out.sqlHash = s->sqlHash;
+        out.prevHash = s->prevHash;
+        out.command = static_cast<int>(s->command);
+        out.sql = get(s->sql);
+        std::copy(std::begin(s->stats), std::end(s->stats), out.stats.begin());
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (at(s->seq).load(std::memory_order_acquire) == before) return out;
+    }
+    return std::nullopt;
+}
+
+std::vector<SessionRegistry::Session> SessionRegistry::sessions() {
+    std::vector<Session> out;
+    for (int i = 0; i < kSlots; ++i) {
+        Slot* s = slot(i);
+        quint32 st = at(s->state).load();
+        if (st != kUsed && st != kKilled) continue;
+        if (!platform::processAlive(at(s->pid).load())) {
+            at(s->state).compare_exchange_strong(st, kFree);
+            continue;
+        }
+        if (auto one = session(i)) out.push_back(std::move(*one));
+    }
+    return out;
+}
+
+SessionRegistry::KillResult SessionRegistry::kill(int sid, int serial) {
+    const int i = sid - kFirstSid;
+    if (i < 0 || i >= kSlots) return KillResult::NoSuchSession;
+    Slot* s = slot(i);
+    quint32 st = at(s->state).load();
+    if ((st != kUsed && st != kKilled) || static_cast<int>(at(s->serial).load()) != serial ||
+        !platform::processAlive(at(s->pid).load()))
+        return KillResult::NoSuchSession;
+    if (st == kKilled) return KillResult::AlreadyKilled;
+    return at(s->state).compare_exchange_strong(st, kKilled) ? KillResult::Killed : KillResult::AlreadyKilled;
+}
+
+quint64 SessionRegistry::catalogStamp() const {
+    return at(reinterpret_cast<Header*>(m_map)->catalogStamp).load(std::memory_order_acquire);
+}
+
+void SessionRegistry::bumpCatalogStamp() {
+    at(reinterpret_cast<Header*>(m_map)->catalogStamp).fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool SessionRegistry::killed(int i) const {
+    return i >= 0 && at(slot(i)->state).load() == kKilled;
+}
+
+void SessionRegistry::callStarted(int i, const QString& sql, quint32 hash, int command) {
+    write(i, [&](Slot& w) {
+        w.active = 1;
+        w.lastCallMs = nowMs();
+        w.command = static_cast<quint32>(command);
+        if (w.sqlHash != hash) {
+            w.prevHash = w.sqlHash;
+            w.sqlHash = hash;
+            put(w.sql, sql);
+        }
+    });
+}
+
+void SessionRegistry::callEnded(int i, qint64 rows) {
+    write(i, [&](Slot& w) {
+        w.active = 0;
+        w.lastCallMs = nowMs();
+        w.stats[ExecuteCount] += 1;
+        w.stats[RowsProcessed] += rows;
+    });
+}
+
+void SessionRegistry::setWaiting(int i, bool waiting) {
+    write(i, [&](Slot& w) {
+        w.waiting = waiting ? 1 : 0;
+        w.waitSinceMs = waiting ? nowMs() : 0;
+    });
+}
+
+void SessionRegistry::setTransaction(int i, qint64 startMs, const std::vector<Lock>& locks) {
+    write(i, [&](Slot& w) {
+        w.transactionStartMs = startMs;
+        const size_t n = std::min<size_t>(locks.size(), kMaxLocks);
+        for (size_t k = 0; k < n; ++k) {
+            w.locks[k][0] = locks[k].objectId;
+            w.locks[k][1] = locks[k].rowid;
+        }
+        w.lockCount = static_cast<quint32>(n);
+    });
+}
+
+void SessionRegistry::addStat(int i, Stat stat, qint64 delta) {
+    write(i, [&](Slot& w) { w.stats[stat] += delta; });
+}
+
+quint32 SessionRegistry::hashOf(const QString& sql) {
+    // FNV-1a over the UTF-16 text.
+    quint32 h = 2166136261u;
+    for (QChar c : sql) {
+        h ^= c.unicode() & 0xff;
+        h *= 16777619u;
+        h ^= c.unicode() >> 8;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+} // namespace zu::db::embedded

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace zu::db::embedded {
+
+// The live sessions of one instance, shared by every process that uses it: a memory-mapped file beside
+// the instance ("NAME.sessions") with a fixed slot per session. A session writes only its own slot, with
+// a sequence counter around each change so that readers in other processes copy consistent values; slots
+// are claimed and freed by compare-and-swap, so no lock is held across processes. A slot whose process
+// has ended is freed by the next reader. V$SESSION, V$PROCESS, the lock list and ALTER SYSTEM KILL SESSION
+// work from here.
+class SessionRegistry {
+public:
+    static constexpr int kSlots = 256;
+    static constexpr int kFirstSid = 10; // SIDs below belong to the background processes
+    static constexpr int kMaxLocks = 16;
+    static constexpr int kSqlChars = 1000;
+    static constexpr int kStats = 16;
+
+    enum Stat {
+        UserCommits,
+        UserRollbacks,
+        ExecuteCount,
+        ParseCount,
+        RowsProcessed,
+        RowsFetched,
+        BlockChanges
+    };
+
+    struct Lock {
+        qint64 objectId = 0;
+        qint64 rowid = 0;
+    };
+
+    // A copy of one slot.
+    struct Session {
+        int slot = -1;
+        int sid = 0;
+        int serial = 0;
+        qint64 pid = 0;
+        qint64 userId = 0;
+        QString username, schema, osuser, machine, terminal, program, module;
+        QDateTime logonTime;
+        qint64 lastCallMs = 0;
+        bool active = false;
+        bool killed = false;
+        bool waiting = false;
+        qint64 waitSinceMs = 0;
+        qint64 transactionStartMs = 0;
+        std::vector<Lock> locks;
+        quint32 sqlHash = 0;
+        quint32 prevHash = 0;
+        int command = 0;
+        QString sql;
+        std::array<qint64, kStats> stats{};
+    };
+
+    // Opens (creating when missing) the registry of the instance file; raises zu::Error when it cannot.
+    explicit SessionRegistry(const QString& instancePath);
+    ~SessionRegistry();
+    SessionRegistry(const SessionRegistry&) = delete;
+    SessionRegistry& operator=(const SessionRegistry&) = delete;
+
+    // Claims a slot for a new session (SID, serial# and the identity fields filled in);
+    // ORA-00018 when every slot is taken.
+    Session open(const Session& identity);
+    void close(int slot);
+    // The live sessions, in SID order; slots of ended processes are freed on the way.
+    std::vector<Session> sessions();
+    std::optional<Session> session(int slot);
+
+    enum class KillResult { Killed, NoSuchSession, AlreadyKilled };
+    KillResult kill(int sid, int serial);
+    bool killed(int slot) const;
+
+    // The session's own slot.
+    void callStarted(int slot, const QString& sql, quint32 hash, int command);
+    // The call is over: counts one execution and the rows it processed.
+    void callEnded(int slot, qint64 rows);
+    void setWaiting(int slot, bool waiting);
+    void setTransaction(int slot, qint64 startMs, const std::vector<Lock>& locks);
+    void addStat(int slot, Stat stat, qint64 delta);
+
+    // Changes whenever a session of any process changed the dictionary (DDL): sessions load the catalog
+    // again only then, without asking the database file at every statement.
+    quint64 catalogStamp() const;
+    void bumpCatalogStamp();
+
+    // Oracle-like hash of a statement text: the same in every process.
+    static quint32 hashOf(const QString& sql);
+
+private:
+    struct Slot;
+    Slot* slot(int i) const;
+    template <typename F> void write(int i, F&& change);
+
+    QFile m_file;
+    uchar* m_map = nullptr;
+};
+
+} // namespace zu::db::embedded

@@ -1,0 +1,320 @@
+// What sessions see of each other, within one process and across processes: V$SESSION, V$PROCESS, the
+// lock list, ALTER SYSTEM KILL SESSION and ORA-00028; constraints that involve other rows; the server
+// routines that act on the instance.
+#include "db/dbtest.h"
+#include "support/testfiles.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+using namespace zu::db;
+using zu::test::errorOf;
+using zu::test::execute;
+using zu::test::queryRows;
+using zu::test::TestInstance;
+
+namespace {
+
+// Another program with one session, driven line by line.
+class Probe {
+public:
+    Probe(const TestInstance& db, const QString& user) {
+        m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        m_p.start(zu::test::binaryPath(QStringLiteral("db_session_probe")), {db.name(), user, db.password()});
+        const QString ready = line();
+        EXPECT_TRUE(ready.startsWith(QLatin1String("READY "))) << ready.toStdString();
+        m_pid = ready.section(u' ', 1);
+    }
+    ~Probe() {
+        if (m_p.state() == QProcess::Running) {
+            m_p.write("EXIT\n");
+            if (!m_p.waitForFinished(10000)) m_p.kill();
+        }
+    }
+    const QString& pid() const { return m_pid; }
+    // Sends a command; the answer (ROW lines then DONE/ERROR) as lines.
+    QStringList ask(const QString& command, int timeoutMs = 20000) {
+        send(command);
+        return answer(timeoutMs);
+    }
+    void send(const QString& command) {
+        m_p.write((command + u'\n').toUtf8());
+        m_p.waitForBytesWritten(5000);
+    }
+    QStringList answer(int timeoutMs = 20000) {
+        QStringList out;
+        for (;;) {
+            const QString l = line(timeoutMs);
+            out << l;
+            if (l.isEmpty() || l.startsWith(QLatin1String("DONE")) || l.startsWith(QLatin1String("ERROR")))
+                return out;
+        }
+    }
+    void quit() {
+        m_p.write("EXIT\n");
+        m_p.waitForFinished(10000);
+    }
+
+private:
+    QString line(int timeoutMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!m_p.canReadLine()) {
+            if (t.elapsed() > timeoutMs || !m_p.waitForReadyRead(static_cast<int>(timeoutMs - t.elapsed())))
+                return {};
+        }
+        return QString::fromUtf8(m_p.readLine()).trimmed();
+    }
+    QProcess m_p;
+    QString m_pid;
+};
+
+class Live : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        formatSettings().decimalSeparator = u'.';
+        instance =
+            new TestInstance({QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
+                              QStringLiteral("resources/demo.sql")});
+    }
+    static void TearDownTestSuite() {
+        delete instance;
+        instance = nullptr;
+    }
+    static TestInstance* instance;
+};
+
+TestInstance* Live::instance = nullptr;
+
+TEST_F(Live, TwoProcessesSeeEachOtherAndOneKillsTheOther) {
+    auto system = instance->logOn(QStringLiteral("SYSTEM"));
+    Probe probe(*instance, QStringLiteral("ZULA"));
+    // The probe's session, found by its process id, as the session monitor lists sessions.
+    TOracleDataSet ds(system.get());
+    ds.SQL << QStringLiteral("select SID, serial#, username, status, program, rawToHex(PADDR) PADDR")
+           << QStringLiteral("from v$session where process = :pid and not username is null");
+    ds.DeclareVariable(QStringLiteral("pid"), otString);
+    ds.SetVariable(QStringLiteral("pid"), probe.pid());
+    ds.Open();
+    ASSERT_FALSE(ds.Eof());
+    const QString sid = ds.FieldByName(QStringLiteral("SID")).AsString();
+    const QString serial = ds.FieldByName(QStringLiteral("SERIAL#")).AsString();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("USERNAME")).AsString(), QStringLiteral("ZULA"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("STATUS")).AsString(), QStringLiteral("INACTIVE"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("PROGRAM")).AsString(), QStringLiteral("db_session_probe"));
+    // Its process, by the address text (a RAW column against a string bind).
+    TOracleDataSet proc(system.get());
+    proc.SQL = QStringList{QStringLiteral("select spid from v$process where addr=:adresa")};
+    proc.DeclareVariable(QStringLiteral("adresa"), otString);
+    proc.SetVariable(QStringLiteral("adresa"), ds.FieldByName(QStringLiteral("PADDR")).AsString());
+    proc.Open();
+    EXPECT_EQ(proc.FieldByName(QStringLiteral("SPID")).AsString(), probe.pid());
+    // The probe sees this process's session too.
+    EXPECT_EQ(probe.ask(QStringLiteral(
+                  "Q select count(*) from v$session where username = 'SYSTEM' and status = 'INACTIVE'")),
+              (QStringList{"ROW 1", "DONE"}));
+
+    // Kill errors first.
+    struct Bad {
+        QString target;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {QStringLiteral("x,1"), "ORA-00026: missing or invalid session ID"},
+        {sid + QStringLiteral(",") + QString::number(serial.toInt() + 1),
+         "ORA-00030: User session ID does not exist."},
+        {QStringLiteral("999,1"), "ORA-00030: User session ID does not exist."},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(errorOf(*system, QStringLiteral("ALTER SYSTEM KILL SESSION '%1'").arg(b.target)),
+                  QString::fromUtf8(b.error));
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    EXPECT_EQ(errorOf(*zula, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2'").arg(sid, serial)),
+              QStringLiteral("ORA-01031: insufficient privileges"));
+    const QString own =
+        queryRows(*system,
+                  QStringLiteral("select sid || ',' || serial# from v$session where status = 'ACTIVE' "
+                                 "and username = 'SYSTEM'"))
+            .value(0);
+    EXPECT_EQ(errorOf(*system, QStringLiteral("ALTER SYSTEM KILL SESSION '%1'").arg(own)),
+              QStringLiteral("ORA-00027: cannot kill current session"));
+
+    // The kill: the probe learns it at its next call, and is logged off after.
+    execute(*system, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2' IMMEDIATE").arg(sid, serial));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select status from v$session where sid = %1").arg(sid)),
+              QStringList{"KILLED"});
+    EXPECT_EQ(errorOf(*system, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2'").arg(sid, serial)),
+              QStringLiteral("ORA-00031: session marked for kill"));
+    EXPECT_EQ(probe.ask(QStringLiteral("Q select 1 from dual")),
+              QStringList{"ERROR ORA-00028: your session has been killed"});
+    EXPECT_EQ(probe.ask(QStringLiteral("Q select 1 from dual")),
+              QStringList{"ERROR ORA-01012: not logged on"});
+    EXPECT_TRUE(
+        queryRows(*system, QStringLiteral("select sid from v$session where sid = %1").arg(sid)).isEmpty());
+}
+
+TEST_F(Live, TablesAnotherProcessCreatesAreThereAtTheNextStatement) {
+    auto zula = instance->logOn();
+    EXPECT_TRUE(errorOf(*zula, QStringLiteral("select * from zula.made_elsewhere"))
+                    .startsWith(QLatin1String("ORA-00942")));
+    Probe other(*instance, QStringLiteral("ZULA"));
+    EXPECT_EQ(other.ask(QStringLiteral("X create table zula.made_elsewhere (a number(3), b varchar2(5))")),
+              QStringList{"DONE 0"});
+    EXPECT_EQ(other.ask(QStringLiteral("X insert into zula.made_elsewhere values (1, 'x')")),
+              QStringList{"DONE 1"});
+    EXPECT_EQ(other.ask(QStringLiteral("COMMIT")), QStringList{"DONE"});
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select a, b from zula.made_elsewhere")), QStringList{"1|x"});
+    EXPECT_EQ(other.ask(QStringLiteral("X drop table zula.made_elsewhere")), QStringList{"DONE 0"});
+    EXPECT_TRUE(errorOf(*zula, QStringLiteral("select * from zula.made_elsewhere"))
+                    .startsWith(QLatin1String("ORA-00942")));
+}
+
+TEST_F(Live, AKilledSessionInThisProcessLosesItsWorkAtOnce) {
+    auto system = instance->logOn(QStringLiteral("SYSTEM"));
+    auto victim = instance->logOn(QStringLiteral("ZULA"));
+    execute(*victim, QStringLiteral("insert into zula.t2 values (77, 'V')"));
+    const QStringList ids = queryRows(
+        *system, QStringLiteral("select sid || ',' || serial# from v$session where username = 'ZULA'"));
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_FALSE(queryRows(*system, QStringLiteral("select taddr from v$session where username = 'ZULA'"))
+                     .value(0)
+                     .isEmpty());
+    execute(*system, QStringLiteral("alter system kill session '%1'").arg(ids[0]));
+    // Its lock is gone: this session can write the same row.
+    execute(*system, QStringLiteral("insert into zula.t2 values (77, 'S')"));
+    system->Commit();
+    EXPECT_EQ(errorOf(*victim, QStringLiteral("select 1 from dual")),
+              QStringLiteral("ORA-00028: your session has been killed"));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select code_2 from zula.t2 where sifra2 = 77")),
+              QStringList{"S"});
+    execute(*system, QStringLiteral("delete from zula.t2 where sifra2 = 77"));
+    system->Commit();
+}
+
+TEST_F(Live, LockListShowsTheRowsOfOpenTransactionsAndWhoWaits) {
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    TOracleQuery showlock(zula.get());
+    showlock.SQL << QStringLiteral("begin") << QStringLiteral("  :result:=arda_util.showlock(:samowait);")
+                 << QStringLiteral("end;");
+    showlock.DeclareVariable(QStringLiteral("result"), otString);
+    showlock.DeclareVariable(QStringLiteral("samowait"), otString);
+    auto locks = [&](const char* samowait) {
+        showlock.SetVariable(QStringLiteral("samowait"), QString::fromLatin1(samowait));
+        showlock.Execute();
+        return showlock.GetVariable(QStringLiteral("result")).AsString();
+    };
+    EXPECT_EQ(locks("N"), QString());
+    auto holder = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    execute(*holder, QStringLiteral("update zula.t1 set naziv = 'zaklenjeno' where code_1 = 'X2'"));
+    const QString list = locks("N");
+    const QStringList records = list.split(QStringLiteral("##"), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 1) << list.toStdString();
+    const QStringList f = records[0].split(QStringLiteral("#*"));
+    ASSERT_EQ(f.size(), 7);
+    EXPECT_EQ(f[0], QStringLiteral("ARDA_UTIL"));
+    EXPECT_EQ(f[1], QStringLiteral("T1"));
+    EXPECT_EQ(f[5], QStringLiteral("ZULA"));
+    EXPECT_EQ(
+        queryRows(*zula, QStringLiteral("select code_1 from %1.%2 where ROWID='%3'").arg(f[5], f[1], f[4])),
+        QStringList{"X2"});
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select username from v$session where sid = %1").arg(f[2])),
+              QStringList{"ARDA_UTIL"});
+    EXPECT_EQ(locks("Y"), QString()); // nobody waits yet
+    // A writer in another process waits for the open transaction.
+    Probe waiter(*instance, QStringLiteral("ZULA"));
+    waiter.send(QStringLiteral("X insert into zula.t2 values (88, 'W')"));
+    QElapsedTimer t;
+    t.start();
+    bool waiting = false;
+    while (!waiting && t.elapsed() < 8000) {
+        waiting = !queryRows(*zula, QStringLiteral("select sid from v$session where lockwait is not null"))
+                       .isEmpty();
+        if (!waiting) QThread::msleep(50);
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(locks("Y").split(QStringLiteral("#*")).value(4), f[4]); // the same row, now that someone waits
+    holder->Rollback();
+    EXPECT_EQ(waiter.answer(), QStringList{"DONE 1"});
+    EXPECT_EQ(waiter.ask(QStringLiteral("ROLLBACK")), QStringList{"DONE"});
+    EXPECT_EQ(locks("N"), QString());
+}
+
+TEST_F(Live, ForeignKeysAndChecksAreEnforcedWithOraclesMessages) {
+    instance->run(QStringLiteral(
+        "CREATE TABLE ZULA.PARENT_X (ID NUMBER(5) CONSTRAINT PK_PARENT_X PRIMARY KEY, STAT CHAR(1) DEFAULT "
+        "'1',\n"
+        "  CONSTRAINT CK_PARENT_STAT CHECK (STAT IN ('0','1')));\n"
+        "CREATE TABLE ZULA.CHILD_X (ID NUMBER(5) PRIMARY KEY, PARENT NUMBER(5),\n"
+        "  CONSTRAINT FK_CHILD_PARENT FOREIGN KEY (PARENT) REFERENCES ZULA.PARENT_X (ID));\n"
+        "INSERT INTO ZULA.PARENT_X (ID) VALUES (1);\nINSERT INTO ZULA.CHILD_X VALUES (1, 1);\nCOMMIT;\n"));
+    auto zula = instance->logOn();
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"insert into zula.child_x values (2, 5)",
+         "ORA-02291: integrity constraint (ZULA.FK_CHILD_PARENT) violated - parent key not found"},
+        {"delete from zula.parent_x where id = 1",
+         "ORA-02292: integrity constraint (ZULA.FK_CHILD_PARENT) violated - child record found"},
+        {"insert into zula.parent_x (id, stat) values (2, 'x')",
+         "ORA-02290: check constraint (ZULA.CK_PARENT_STAT) violated"},
+        {"drop table zula.parent_x", "ORA-02449: unique/primary keys in table referenced by foreign keys"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(*zula, QString::fromUtf8(c.sql)), QString::fromUtf8(c.error)) << c.sql;
+    execute(*zula, QStringLiteral("insert into zula.parent_x (id) values (2)"));
+    execute(*zula, QStringLiteral("insert into zula.child_x values (2, 2)"));
+    zula->Commit();
+    EXPECT_EQ(queryRows(*zula,
+                        QStringLiteral(
+                            "select constraint_name, constraint_type, r_constraint_name from dba_constraints "
+                            "where table_name = 'CHILD_X' order by constraint_type")),
+              (QStringList{"SYS_C" +
+                               queryRows(*zula, QStringLiteral(
+                                                    "select substr(constraint_name, 6) from dba_constraints "
+                                                    "where table_name = 'CHILD_X' and constraint_type = 'P'"))
+                                   .value(0) +
+                               "|P|",
+                           "FK_CHILD_PARENT|R|PK_PARENT_X"}));
+    // CASCADE CONSTRAINTS takes the child's key away with the parent.
+    execute(*zula, QStringLiteral("drop table zula.parent_x cascade constraints"));
+    execute(*zula, QStringLiteral("insert into zula.child_x values (3, 42)"));
+    execute(*zula, QStringLiteral("drop table zula.child_x"));
+}
+
+TEST_F(Live, LargeRollbackSegmentSwitchesOnAndOff) {
+    auto zula = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    auto status = [&] {
+        return queryRows(
+            *zula, QStringLiteral("select status from dba_rollback_segs where segment_name = 'LARGERB'"));
+    };
+    EXPECT_EQ(status(), QStringList{"OFFLINE"});
+    execute(*zula, QStringLiteral("begin\narda_util.activateLARGERB('LARGERB','ONLINE');\nend;"));
+    EXPECT_EQ(status(), QStringList{"ONLINE"});
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select count(*) from v$rollname where name = 'LARGERB'")),
+              QStringList{"1"});
+    execute(*zula, QStringLiteral("begin\narda_util.activateLARGERB('LARGERB','OFFLINE');\nend;"));
+    EXPECT_EQ(status(), QStringList{"OFFLINE"});
+    try {
+        execute(*zula, QStringLiteral("begin\narda_util.activateLARGERB('NOSUCH','ONLINE');\nend;"));
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("ORA-01534: rollback segment 'NOSUCH' doesn't exist\nORA-06512: at line 2"));
+    }
+    TOracleQuery perform(zula.get());
+    perform.SQL << QStringLiteral("begin")
+                << QStringLiteral("  :result:=arda_util.arda_perform(:loops,:interval);")
+                << QStringLiteral("end;");
+    perform.DeclareVariable(QStringLiteral("result"), otString);
+    perform.DeclareVariable(QStringLiteral("loops"), otInteger);
+    perform.DeclareVariable(QStringLiteral("interval"), otInteger);
+    perform.SetVariable(QStringLiteral("loops"), 2);
+    perform.SetVariable(QStringLiteral("interval"), 0);
+    perform.Execute();
+    EXPECT_EQ(perform.GetVariable(QStringLiteral("result")).AsString().count(u'\n'), 3);
+}
+
+} // namespace

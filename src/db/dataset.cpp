@@ -1,6 +1,9 @@
 #include "db/dataset.h"
 
 #include "db/error.h"
+#include "db/query.h"
+
+#include <QRegularExpression>
 
 namespace zu::db {
 
@@ -29,7 +32,14 @@ TFieldType TField::DataType() const {
 }
 
 Value TField::AsValue() const {
+    if ((m_ds->m_state == dsEdit || m_ds->m_state == dsInsert) &&
+        m_index < static_cast<int>(m_ds->m_editRow.size()))
+        return m_ds->m_editRow[static_cast<size_t>(m_index)];
     return m_ds->currentValue(m_index);
+}
+
+void TField::SetValue(const Value& value) {
+    const_cast<TOracleDataSet*>(m_ds)->setEditValue(m_index, value);
 }
 
 TOracleDataSet::TOracleDataSet(TOracleSession* session, QObject* parent)
@@ -44,6 +54,9 @@ void TOracleDataSet::Open() {
     for (size_t i = 0; i < cols.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, static_cast<int>(i), cols[i]));
     m_active = true;
+    m_state = dsBrowse;
+    m_pending.clear();
+    m_original.clear();
     m_cursorOpen = c.kind() == driver::StatementKind::Query;
     m_current = 0;
     if (m_cursorOpen) FetchMore(QueryAllRecords ? -1 : std::max(FetchSize, 1));
@@ -58,6 +71,10 @@ void TOracleDataSet::Close() {
     if (m_cursorOpen && cursor()) cursor()->close();
     m_cursorOpen = false;
     m_active = false;
+    m_state = dsInactive;
+    m_editRow.clear();
+    m_pending.clear();
+    m_original.clear();
     m_rows.clear();
     m_fields.clear();
     m_eof = m_bof = true;
@@ -210,6 +227,264 @@ bool TOracleDataSet::Locate(const QString& fieldName, const Value& wanted, TLoca
             setCurrent(row);
             return true;
         }
+    }
+}
+
+} // namespace zu::db
+
+namespace zu::db {
+
+TDataSetState TOracleDataSet::State() const {
+    return m_active ? m_state : dsInactive;
+}
+
+int TOracleDataSet::rowidField() const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i]->FieldName().compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString TOracleDataSet::updatingTable() const {
+    if (!UpdatingTable.trimmed().isEmpty()) return UpdatingTable.trimmed();
+    static const QRegularExpression from(QStringLiteral(R"(\bFROM\s+("?[\w$#]+"?(?:\s*\.\s*"?[\w$#]+"?)?))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = from.match(sqlText());
+    if (!m.hasMatch()) throw zu::Error(QStringLiteral("%1: no table to update").arg(objectName()));
+    QString table = m.captured(1);
+    table.remove(u' ');
+    return table;
+}
+
+void TOracleDataSet::Edit() {
+    if (!m_active || m_rows.empty()) throw zu::Error(QStringLiteral("%1: no row to edit").arg(objectName()));
+    if (ReadOnly) throw zu::Error(QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+    if (m_state != dsBrowse) return;
+    m_editRow = m_rows[static_cast<size_t>(m_current)];
+    m_modified.assign(m_fields.size(), false);
+    m_state = dsEdit;
+}
+
+void TOracleDataSet::startInsert(int at) {
+    if (!m_active) throw zu::Error(QStringLiteral("%1: dataset not open").arg(objectName()));
+    if (ReadOnly) throw zu::Error(QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+    if (m_state != dsBrowse) Cancel();
+    m_editRow.assign(m_fields.size(), Value());
+    m_modified.assign(m_fields.size(), false);
+    m_insertAt = at;
+    m_state = dsInsert;
+}
+
+void TOracleDataSet::Insert() {
+    startInsert(m_rows.empty() ? 0 : m_current);
+}
+
+void TOracleDataSet::Append() {
+    FetchMore(-1);
+    startInsert(static_cast<int>(m_rows.size()));
+}
+
+void TOracleDataSet::setEditValue(int field, const Value& value) {
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw zu::Error(QStringLiteral("%1: dataset not in edit or insert mode").arg(objectName()));
+    m_editRow[static_cast<size_t>(field)] =
+        value.kind() == Value::Kind::Text && value.text().isEmpty() ? Value() : value;
+    m_modified[static_cast<size_t>(field)] = true;
+}
+
+void TOracleDataSet::Cancel() {
+    m_editRow.clear();
+    m_modified.clear();
+    m_insertAt = -1;
+    if (m_active) m_state = dsBrowse;
+}
+
+namespace {
+
+TVarType variableType(const Value& v, DataType column) {
+    switch (v.kind()) {
+    case Value::Kind::Integer:
+        return otInteger;
+    case Value::Kind::Float:
+        return otFloat;
+    case Value::Kind::Date:
+        return otDate;
+    default:
+        break;
+    }
+    if (v.IsNull() && column == DataType::Date) return otDate;
+    if (v.IsNull() && column == DataType::Number) return otFloat;
+    return otString;
+}
+
+} // namespace
+
+Value TOracleDataSet::execute(const Change& change) {
+    const QString table = updatingTable();
+    TOracleQuery q(Session());
+    q.Debug = Debug;
+    QStringList assignments, columns, values;
+    for (size_t i = 0; i < change.fields.size(); ++i) {
+        const TField& f = *m_fields[static_cast<size_t>(change.fields[i])];
+        const QString var = QStringLiteral("F%1").arg(i + 1);
+        q.DeclareVariable(var, variableType(change.values[i], f.OracleType()));
+        q.SetVariable(var, change.values[i]);
+        assignments << f.FieldName() + QStringLiteral(" = :") + var;
+        columns << f.FieldName();
+        values << u':' + var;
+    }
+    q.DeclareVariable(QStringLiteral("ZU_ROWID"), otString);
+    q.SetVariable(QStringLiteral("ZU_ROWID"), change.rowid);
+    if (change.kind == 'U') {
+        if (change.fields.empty()) return change.rowid;
+        q.SQL = QStringList{QStringLiteral("update %1 set %2 where rowid = :ZU_ROWID")
+                                .arg(table, assignments.join(QStringLiteral(", ")))};
+    } else if (change.kind == 'D') {
+        q.SQL = QStringList{QStringLiteral("delete from %1 where rowid = :ZU_ROWID").arg(table)};
+    } else {
+        if (columns.isEmpty())
+            throw zu::Error(QStringLiteral("%1: a new row without values").arg(objectName()));
+        q.SQL = QStringList{
+            QStringLiteral("insert into %1 (%2) values (%3) returning rowid into :ZU_ROWID")
+                .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
+    }
+    q.Execute();
+    if (change.kind != 'I' && q.RowsProcessed() == 0)
+        throw zu::Error(
+            QStringLiteral("%1: record not found (deleted or changed by another user)").arg(objectName()));
+    return change.kind == 'I' ? q.GetVariable(QStringLiteral("ZU_ROWID")) : change.rowid;
+}
+
+void TOracleDataSet::Post() {
+    if (m_state != dsEdit && m_state != dsInsert) return;
+    const int rid = rowidField();
+    if (rid < 0)
+        throw zu::Error(
+            QStringLiteral("%1: the query does not select the ROWID to update by").arg(objectName()));
+    Change change;
+    change.kind = m_state == dsEdit ? 'U' : 'I';
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_modified[i] && static_cast<int>(i) != rid) {
+            change.fields.push_back(static_cast<int>(i));
+            change.values.push_back(m_editRow[i]);
+        }
+    if (m_state == dsEdit) change.rowid = m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(rid)];
+    if (CachedUpdates) {
+        if (m_original.empty()) m_original = m_rows;
+    } else {
+        const Value rowid = execute(change);
+        if (change.kind == 'I') m_editRow[static_cast<size_t>(rid)] = rowid;
+        if (CommitOnPost) Session()->Commit();
+    }
+    int row = m_current;
+    if (m_state == dsEdit) {
+        m_rows[static_cast<size_t>(row)] = m_editRow;
+        emit rowChanged(row);
+    } else {
+        row = std::clamp(m_insertAt, 0, static_cast<int>(m_rows.size()));
+        m_rows.insert(m_rows.begin() + row, m_editRow);
+        for (Change& c : m_pending)
+            if (c.row >= row) ++c.row;
+        emit rowInserted(row);
+        m_current = -1;
+        setCurrent(row);
+    }
+    if (CachedUpdates) {
+        change.row = row;
+        m_pending.push_back(change);
+    }
+    m_eof = m_bof = false;
+    Cancel();
+}
+
+void TOracleDataSet::Delete() {
+    if (!m_active || m_rows.empty())
+        throw zu::Error(QStringLiteral("%1: no row to delete").arg(objectName()));
+    if (ReadOnly) throw zu::Error(QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
+    if (m_state != dsBrowse) Cancel();
+    const int rid = rowidField();
+    if (rid < 0)
+        throw zu::Error(
+            QStringLiteral("%1: the query does not select the ROWID to delete by").arg(objectName()));
+    const int row = m_current;
+    Change change;
+    change.kind = 'D';
+    change.row = row;
+    change.rowid = m_rows[static_cast<size_t>(row)][static_cast<size_t>(rid)];
+    if (CachedUpdates) {
+        if (m_original.empty()) m_original = m_rows;
+        m_pending.push_back(change);
+    } else {
+        execute(change);
+        if (CommitOnPost) Session()->Commit();
+    }
+    m_rows.erase(m_rows.begin() + row);
+    for (Change& c : m_pending)
+        if (c.row > row) --c.row;
+    emit rowRemoved(row);
+    if (m_rows.empty()) {
+        m_eof = m_bof = true;
+        m_current = 0;
+    } else {
+        m_current = std::min(row, static_cast<int>(m_rows.size()) - 1);
+        emit currentChanged(m_current);
+    }
+}
+
+void TOracleDataSet::ApplyUpdates() {
+    if (m_state == dsEdit || m_state == dsInsert) Post();
+    const int rid = rowidField();
+    while (!m_pending.empty()) {
+        const Change change = m_pending.front();
+        const Value rowid = execute(change);
+        m_pending.erase(m_pending.begin());
+        if (change.kind != 'I' || rid < 0) continue;
+        // Later changes to the new row can only name it by the ROWID it got now.
+        for (Change& c : m_pending)
+            if (c.row == change.row && c.rowid.IsNull()) c.rowid = rowid;
+        if (change.row >= 0 && change.row < static_cast<int>(m_rows.size())) {
+            m_rows[static_cast<size_t>(change.row)][static_cast<size_t>(rid)] = rowid;
+            emit rowChanged(change.row);
+        }
+    }
+}
+
+void TOracleDataSet::CommitUpdates() {
+    m_pending.clear();
+    m_original.clear();
+}
+
+void TOracleDataSet::CancelUpdates() {
+    Cancel();
+    if (!m_original.empty()) {
+        m_rows = m_original;
+        m_current = std::min(m_current, std::max(0, static_cast<int>(m_rows.size()) - 1));
+        emit opened(); // the rows are those of the last open again
+    }
+    m_pending.clear();
+    m_original.clear();
+}
+
+void TOracleDataSet::RefreshRecord() {
+    if (!m_active || m_rows.empty()) return;
+    const int rid = rowidField();
+    if (rid < 0) {
+        Refresh();
+        return;
+    }
+    const Value rowid = m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(rid)];
+    TOracleDataSet again(Session());
+    again.SQL = SQL;
+    for (int i = 0; i < VariableCount(); ++i) {
+        const QString name = VariableName(i);
+        again.DeclareVariable(name, VariableType(i));
+        again.SetVariable(name, GetVariable(name));
+    }
+    again.Open();
+    if (again.Locate(again.Fields(rid).FieldName(), rowid)) {
+        for (int i = 0; i < FieldCount() && i < again.FieldCount(); ++i)
+            m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(i)] = again.currentValue(i);
+        emit rowChanged(m_current);
     }
 }
 

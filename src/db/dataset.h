@@ -32,6 +32,14 @@ public:
     bool AsBoolean() const { return AsValue().AsBoolean(); }
     bool IsNull() const { return AsValue().IsNull(); }
 
+    // Changes the value of the row being edited or inserted (Edit/Insert first); Clear sets NULL.
+    void SetValue(const Value& value);
+    void SetAsString(const QString& value) { SetValue(Value(value)); }
+    void SetAsInteger(qint64 value) { SetValue(Value(value)); }
+    void SetAsFloat(double value) { SetValue(Value(value)); }
+    void SetAsDateTime(const QDateTime& value) { SetValue(Value(value)); }
+    void Clear() { SetValue(Value()); }
+
 private:
     const TOracleDataSet* m_ds;
     int m_index;
@@ -39,6 +47,7 @@ private:
 };
 
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 using TLocateOptions = int;
 
 // A query data set: opens its SQL, keeps the rows fetched so far and a current row. With QueryAllRecords
@@ -52,6 +61,12 @@ public:
     bool ReadOnly = false;
     bool QueryAllRecords = true;
     int FetchSize = 25;
+    // Editing: rows are changed by ROWID in UpdatingTable (empty: the first table after FROM); the query
+    // must select the ROWID. Without CachedUpdates each Post and Delete runs at once, and commits when
+    // CommitOnPost is on; with CachedUpdates they wait for ApplyUpdates.
+    bool CachedUpdates = false;
+    bool CommitOnPost = true;
+    QString UpdatingTable;
 
     void Open();
     void Close();
@@ -84,6 +99,23 @@ public:
     // Makes the first row whose field equals value current (loPartialKey: begins with it).
     bool Locate(const QString& fieldName, const Value& value, TLocateOptions options = 0);
 
+    TDataSetState State() const;
+    void Edit();
+    void Insert(); // a new row before the current one
+    void Append(); // a new row at the end
+    void Post();
+    void Cancel();
+    void Delete();
+    bool UpdatesPending() const { return !m_pending.empty(); }
+    // Runs the cached changes in order; on an error the ones not yet run stay pending.
+    void ApplyUpdates();
+    // Forgets the cached changes as done (after ApplyUpdates and Commit).
+    void CommitUpdates();
+    // Takes the cached changes back: the rows show what the database holds.
+    void CancelUpdates();
+    // Reads the current row again from the database (by its ROWID).
+    void RefreshRecord();
+
     // For grids: rows by number, and more rows on demand.
     bool AllFetched() const { return !m_cursorOpen; }
     int FetchMore(int count);
@@ -95,12 +127,29 @@ signals:
     void closed();
     void rowsFetched(int first, int last);
     void currentChanged(int row);
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
 
 protected:
     void sessionEnding() override;
 
 private:
+    friend class TField;
+    struct Change {
+        char kind = 0; // I, U, D
+        Value rowid;
+        std::vector<int> fields;
+        std::vector<Value> values;
+        int row = -1; // the buffered row it belongs to (inserts get their ROWID there)
+    };
     void setCurrent(int row);
+    void setEditValue(int field, const Value& value);
+    int rowidField() const;
+    QString updatingTable() const;
+    // Runs one change; the ROWID of the row (for an insert, the one it got).
+    Value execute(const Change& change);
+    void startInsert(int at);
 
     bool m_active = false;
     bool m_cursorOpen = false;
@@ -109,6 +158,12 @@ private:
     int m_current = 0;
     std::vector<std::vector<Value>> m_rows;
     std::vector<std::unique_ptr<TField>> m_fields;
+    TDataSetState m_state = dsInactive;
+    std::vector<Value> m_editRow;
+    std::vector<bool> m_modified;
+    int m_insertAt = -1;
+    std::vector<Change> m_pending;
+    std::vector<std::vector<Value>> m_original; // rows as the database had them, while changes are cached
 };
 
 } // namespace zu::db

@@ -26,6 +26,19 @@ void TOracleDataSetModel::setDataSet(TOracleDataSet* dataSet) {
             m_rows = last + 1;
             endInsertRows();
         });
+        m_connections << connect(dataSet, &TOracleDataSet::rowChanged, this, [this](int row) {
+            emit dataChanged(index(row, 0), index(row, std::max(0, m_columns - 1)));
+        });
+        m_connections << connect(dataSet, &TOracleDataSet::rowInserted, this, [this](int row) {
+            beginInsertRows({}, row, row);
+            ++m_rows;
+            endInsertRows();
+        });
+        m_connections << connect(dataSet, &TOracleDataSet::rowRemoved, this, [this](int row) {
+            beginRemoveRows({}, row, row);
+            --m_rows;
+            endRemoveRows();
+        });
         m_connections << connect(dataSet, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_rows = m_columns = 0;

@@ -1,5 +1,6 @@
 #include "db/session.h"
 
+#include "db/dataset.h"
 #include "db/drivers.h"
 #include "db/error.h"
 
@@ -48,6 +49,20 @@ void TOracleSession::Commit() {
 
 void TOracleSession::Rollback() {
     connection().rollback();
+}
+
+void TOracleSession::ApplyUpdates(const QList<TOracleDataSet*>& dataSets, bool commit) {
+    try {
+        for (TOracleDataSet* ds : dataSets)
+            ds->ApplyUpdates();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    if (!commit) return;
+    Commit();
+    for (TOracleDataSet* ds : dataSets)
+        ds->CommitUpdates();
 }
 
 QString TOracleSession::UserName() const {

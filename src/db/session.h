@@ -11,6 +11,8 @@ namespace zu::db {
 
 enum TConnectAs { caNormal, caSYSDBA };
 
+class TOracleDataSet;
+
 // The program's connection to one database (the platform's session component). Which driver serves the
 // net service name is decided at log-on; nothing above this layer knows it.
 class TOracleSession : public QObject {
@@ -34,6 +36,9 @@ public:
     void LogOff();
     void Commit();
     void Rollback();
+    // Runs the cached changes of the data sets and, with commit, commits them and marks them done; on an
+    // error rolls back and leaves them pending.
+    void ApplyUpdates(const QList<TOracleDataSet*>& dataSets, bool commit);
     // The user the server knows the session by (SYS for SYSDBA); empty when not connected.
     QString UserName() const;
 

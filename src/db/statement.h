@@ -42,6 +42,7 @@ public:
     void SetComplexVariable(const QString& name, TLOBLocator* locator);
     int VariableCount() const { return static_cast<int>(m_vars.size()); }
     QString VariableName(int i) const { return m_vars.at(static_cast<size_t>(i)).bind.name; }
+    TVarType VariableType(int i) const { return m_vars.at(static_cast<size_t>(i)).bind.type; }
     bool VariableExists(const QString& name) const { return find(name) != nullptr; }
 
     QString sqlText() const { return SQL.join(u'\n'); }

@@ -376,6 +376,98 @@ TEST_F(Access, StatementDisplayShowsTextAndValuesButNoPassword) {
     EXPECT_FALSE(dialogs->saw(QStringLiteral("secret")));
 }
 
+TEST_F(Access, DataSetEditsPostsAndDeletesByRowid) {
+    auto rows = [&] {
+        return queryRows(
+            *zula, QStringLiteral(
+                       "select statnrx0, jobnr_x0, nvl(dnevi_x0,'-') from arda_util.arda_stat order by 1"));
+    };
+    instance->run(
+        QStringLiteral("INSERT INTO ARDA_UTIL.ARDA_STAT (STATNRX0, JOBNR_X0) VALUES (1, 7);\n"
+                       "INSERT INTO ARDA_UTIL.ARDA_STAT (STATNRX0, JOBNR_X0) VALUES (2, NULL);\nCOMMIT;\n"));
+    // Edit and Post on a data set without cached updates: the update by ROWID commits at once.
+    TOracleDataSet job(zula.get());
+    job.SQL << QStringLiteral("select rowid,st.* from arda_util.arda_stat st")
+            << QStringLiteral("  where :job=-1 or jobNr_x0=:job");
+    job.DeclareVariable(QStringLiteral("job"), otInteger);
+    job.SetVariable(QStringLiteral("job"), 7);
+    job.Open();
+    ASSERT_EQ(job.RecordCount(), 1);
+    job.Edit();
+    job.FieldByName(QStringLiteral("JOBNR_X0")).SetAsInteger(0);
+    EXPECT_EQ(job.FieldByName(QStringLiteral("JOBNR_X0")).AsInteger(), 0);
+    job.Post();
+    EXPECT_EQ(rows(), (QStringList{"1|0|-", "2||-"}));
+    // Cached updates: nothing reaches the table before ApplyUpdates; then the session commits.
+    TOracleDataSet config(zula.get());
+    config.CachedUpdates = true;
+    config.SQL << QStringLiteral("select rowid,st.* from arda_util.arda_stat st")
+               << QStringLiteral("  where (:zadnji='N' or not jobNr_X0 is null)")
+               << QStringLiteral("order by statnrx0");
+    config.DeclareVariable(QStringLiteral("zadnji"), otString);
+    config.SetVariable(QStringLiteral("zadnji"), QStringLiteral("N"));
+    TOracleDataSetModel model(&config);
+    config.Open();
+    config.Edit();
+    config.FieldByName(QStringLiteral("DNEVI_X0")).SetAsString(QStringLiteral("PO,TO"));
+    config.Post();
+    config.Append();
+    config.FieldByName(QStringLiteral("STATNRX0")).SetAsInteger(3);
+    config.FieldByName(QStringLiteral("DNEVI_X0")).SetAsString(QStringLiteral("SR"));
+    config.Post();
+    EXPECT_EQ(model.rowCount(), 3);
+    config.First();
+    config.Next(); // row 2
+    config.Delete();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(config.UpdatesPending());
+    EXPECT_EQ(rows(), (QStringList{"1|0|-", "2||-"}));
+    zula->ApplyUpdates({&config}, true);
+    EXPECT_FALSE(config.UpdatesPending());
+    EXPECT_EQ(rows(), (QStringList{"1|0|PO,TO", "3||SR"}));
+    // The new row got its ROWID: it can be changed again.
+    config.Last();
+    config.Edit();
+    config.FieldByName(QStringLiteral("JOBNR_X0")).SetAsInteger(9);
+    config.Post();
+    config.CancelUpdates();
+    EXPECT_EQ(config.FieldByName(QStringLiteral("JOBNR_X0")).AsString(), QString());
+    EXPECT_EQ(rows(), (QStringList{"1|0|PO,TO", "3||SR"}));
+    // Read again by ROWID after another session changed the row.
+    auto other = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    execute(*other, QStringLiteral("update arda_util.arda_stat set jobnr_x0 = 5 where statnrx0 = 3"));
+    other->Commit();
+    config.RefreshRecord();
+    EXPECT_EQ(config.FieldByName(QStringLiteral("JOBNR_X0")).AsInteger(), 5);
+    TOracleDataSet readOnly(zula.get());
+    readOnly.ReadOnly = true;
+    readOnly.SQL = QStringList{QStringLiteral("select statnrx0 from arda_util.arda_stat")};
+    readOnly.Open();
+    EXPECT_THROW(readOnly.Edit(), zu::Error);
+    EXPECT_THROW(readOnly.FieldByName(QStringLiteral("STATNRX0")).SetAsInteger(1), zu::Error);
+    execute(*zula, QStringLiteral("delete from arda_util.arda_stat"));
+    zula->Commit();
+}
+
+TEST_F(Access, RowsDeletedThroughAForUpdateJoinWhileItStaysOpen) {
+    instance->run(
+        QStringLiteral("CREATE TABLE ZULA.LINKS (K NUMBER, G NUMBER);\n"
+                       "INSERT INTO ZULA.LINKS VALUES (1, 1);\nINSERT INTO ZULA.LINKS VALUES (2, 2);\n"
+                       "INSERT INTO ZULA.LINKS VALUES (3, 1);\nCOMMIT;\n"));
+    TOracleDataSet stale(zula.get());
+    stale.SQL << QStringLiteral("select grp.rowid, grp.k, t.code_2 from zula.links grp, zula.t2 t")
+              << QStringLiteral(" where t.sifra2 = grp.g and t.code_2 = 'A' for update");
+    stale.Open();
+    int deleted = 0;
+    for (stale.First(); !stale.Eof();) {
+        stale.Delete(); // commits each delete, as the transfer does, while the data set stays open
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select k from zula.links")), QStringList{"2"});
+    execute(*zula, QStringLiteral("drop table zula.links"));
+}
+
 TEST_F(Access, ModelShowsFieldsAndFetchesAsTheViewScrolls) {
     TOracleDataSet ds(zula.get());
     ds.QueryAllRecords = false;

@@ -2,11 +2,13 @@
 // lock list, ALTER SYSTEM KILL SESSION and ORA-00028; constraints that involve other rows; the server
 // routines that act on the instance.
 #include "db/dbtest.h"
+#include "db/embedded/instance.h"
 #include "support/testfiles.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <sqlite3.h>
 
 using namespace zu::db;
 using zu::test::errorOf;
@@ -282,6 +284,34 @@ TEST_F(Live, ForeignKeysAndChecksAreEnforcedWithOraclesMessages) {
     execute(*zula, QStringLiteral("drop table zula.parent_x cascade constraints"));
     execute(*zula, QStringLiteral("insert into zula.child_x values (3, 42)"));
     execute(*zula, QStringLiteral("drop table zula.child_x"));
+}
+
+TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
+    TestInstance db;
+    // Take the instance back to the first dictionary: no live views, no rollback segments.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(zu::db::embedded::instanceFile(TestInstance::folder(), db.name()).toUtf8().constData(),
+                     &raw),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw,
+                     "UPDATE zdb_meta SET value = '1' WHERE key = 'dictionary_version';"
+                     "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                     "object_name IN ('V$SESSION', 'V$PROCESS', 'DBA_ROLLBACK_SEGS', 'V$ROLLNAME'));"
+                     "DELETE FROM zdb_objects WHERE object_name IN ('V$SESSION', 'V$PROCESS', "
+                     "'DBA_ROLLBACK_SEGS', 'V$ROLLNAME');"
+                     "DROP VIEW \"SYS.DBA_ROLLBACK_SEGS\"; DROP VIEW \"SYS.V$ROLLNAME\"; DROP TABLE "
+                     "zdb_rollback_segs;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select username from v$session where username is not null")),
+              QStringList{"SYSTEM"});
+    EXPECT_EQ(queryRows(*system, QStringLiteral(
+                                     "select status from dba_rollback_segs where segment_name = 'LARGERB'")),
+              QStringList{"OFFLINE"});
 }
 
 TEST_F(Live, LargeRollbackSegmentSwitchesOnAndOff) {

@@ -166,7 +166,9 @@ void EmbeddedSession::killSession(const QString& target) {
         break;
     }
     // A session of this process (and thread) loses its transaction at once; one elsewhere at its next call.
-    if (EmbeddedSession* victim = m_instance->local(sid); victim && victim != this) victim->killedHere();
+    if (EmbeddedSession* victim = m_instance->local(sid);
+        victim && victim != this && victim->m_thread == QThread::currentThread())
+        victim->killedHere();
 }
 
 void EmbeddedSession::refreshDynamicViews(const QStringList& names) {

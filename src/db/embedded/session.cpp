@@ -5,13 +5,14 @@
 #include "db/error.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <cstring>
 #include <sqlite3.h>
 
 namespace zu::db::embedded {
 
 EmbeddedSession::EmbeddedSession(std::shared_ptr<Instance> instance, const QString& user)
-    : m_instance(std::move(instance)), m_user(user) {
+    : m_instance(std::move(instance)), m_user(user), m_thread(QThread::currentThread()) {
     m_db = openConnection(m_instance->path());
     registerFunctions(m_db, this);
     sqlite3_update_hook(

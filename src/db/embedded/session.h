@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QThread;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -108,6 +109,7 @@ private:
     std::vector<std::pair<QByteArray, qint64>> m_changes;
     bool m_changesPublished = true;
     QSet<QString> m_tempTables;
+    QThread* m_thread; // a kill from this thread may roll the session back at once
 };
 
 // Registers the Oracle functions (ora_*) on a connection of this session.

@@ -768,7 +768,10 @@ std::string TXBase::GetMemoData(std::int64_t blockNo) {
         if (got < std::int64_t(sizeof chunk)) break;
         offset += got;
     }
-    std::replace(text.begin(), text.end(), char(0x8D), char(0x0D));
+    // dBase editors end soft-wrapped lines with 0x8D 0x0A; a lone 0x8D is a letter of the code page
+    // (Windows-1250 "Ť") and stays.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == char(0x8D) && text[i + 1] == char(0x0A)) text[i] = char(0x0D);
     return text;
 }
 
@@ -1094,6 +1097,15 @@ bool TXBase::DBFZap(int cptrec) {
     if (!writeHeader() || !DBFile.truncate(Header.HeaderLen + std::int64_t(keep) * Header.RecordLen)) {
         report(errRecordWrite, 0);
         return false;
+    }
+    // Emptied completely, no record refers to a memo any more: the memo file starts afresh instead of
+    // growing with every refill.
+    if (keep == 0 && MemoFile.isOpen() && !FReadOnly) {
+        putLE(DBTHeader.data(), 1u, 4);
+        if (!MemoFile.writeAt(0, DBTHeader.data(), 4) || !MemoFile.truncate(kMemoBlock)) {
+            report(errMemoWrite, 0);
+            return false;
+        }
     }
     m_cacheLen = 0;
     m_blankEnd = 0;

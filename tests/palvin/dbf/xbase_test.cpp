@@ -643,6 +643,42 @@ TEST(XBaseMemo, MemoFileIsCreatedWrittenAndFoundInAnyCase) {
     EXPECT_EQ(c.t.GetMemoData(c.t.GetFieldInt("TEXT")), longText);
 }
 
+// A lone 0x8D is the letter "Ť" of Windows-1250; only the soft line end 0x8D 0x0A reads as CR LF.
+TEST(XBaseMemo, SoftLineEndsOnlyBeforeALineFeed) {
+    DbfDir dir;
+    Opened o(dir.table("soft", {"TEXT=M"}));
+    o.t.AppendBlank();
+    o.t.UpdateMemoData(1, "\x8Dlo\x8D\x0Anext\x8D");
+    EXPECT_EQ(o.t.GetMemoData(o.t.GetFieldInt("TEXT")), "\x8Dlo\r\nnext\x8D");
+    XBaseText text(o.t);
+    EXPECT_EQ(text.memo("TEXT"), QStringLiteral("Ťlo\r\nnextŤ"));
+}
+
+// Emptying a table for a refill also empties its memo file, which otherwise grows with every preparation.
+TEST(XBaseMemo, ZapStartsTheMemoFileAfresh) {
+    DbfDir dir;
+    const QString file = dir.table("refill", {"ID=N4", "TEXT=M"});
+    const QString memo = dir.path("refill.DBT");
+    for (int round = 0; round < 3; ++round) {
+        Opened o(file);
+        ASSERT_TRUE(o.t.DBFZap(0));
+        for (int i = 0; i < 3; ++i) {
+            o.t.AppendBlank();
+            o.t.PutFieldByName("ID", std::int64_t(i));
+            o.t.UpdateMemoData(2, std::string(600, char('a' + i)));
+        }
+        o.t.Post();
+        EXPECT_EQ(le(readFileBytes(memo), 0, 4), 7u) << round; // 1 + 3 texts of two blocks
+        o.t.GotoEOF();
+        EXPECT_EQ(o.t.GetMemoData(o.t.GetFieldInt("TEXT")), std::string(600, 'c'));
+    }
+    EXPECT_LE(readFileBytes(memo).size(), 7 * 512);
+    // Keeping records keeps the texts they refer to.
+    Opened o(file);
+    ASSERT_TRUE(o.t.DBFZap(1));
+    EXPECT_EQ(o.t.GetMemoData(o.t.GetFieldInt("TEXT")), std::string(600, 'a'));
+}
+
 TEST(XBaseMemo, VersionThreeNeverTouchesAMemoFile) {
     DbfDir dir;
     const QString file = dir.table("plain", {"A=C3"}, {{"abc"}});

@@ -152,3 +152,31 @@ TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
     EXPECT_EQ(seen, (QStringList{"from ZULA_1.T DEZ_ZULA_1.LOG", "from ZULA_2.T DEZ_ZULA_2.LOG"}));
     EXPECT_EQ(value(instance, "select count(*) from zula_2.t"), "1");
 }
+
+// LARGERB puts the large rollback segment on line for the transfers of the list and the end of the list
+// puts it back off line, also when nothing asked for it.
+TEST_F(Run, TheLargeRollbackSegmentServesTheListAndGoesOffLineAtItsEnd) {
+    TestInstance instance(TestInstance::standardScripts());
+    zu::IniFile ini = zu::settingsFile();
+    setBuiltInPassword(ini, 2, instance.password());
+    auto status = [&] {
+        auto sys = instance.logOn("SYS");
+        zu::db::TOracleDataSet ds(sys.get());
+        ds.SQL = QStringList{"select status from dba_rollback_segs where segment_name = 'LARGERB'"};
+        ds.Open();
+        return ds.Fields(0).AsString();
+    };
+    QStringList seen;
+    registry.add("PARAM",
+                 [&](DezContext& c, const DatasetItem&) {
+                     seen << status() + (c.largeRBOnline ? "/on" : "/off");
+                     return TransferResult{};
+                 },
+                 {});
+    const RunOutcome outcome =
+        run("CONNECT zula 2 XXXXXS\r\nLARGERB ON\r\nREFRESH PARAM\r\n", {instance.name(), "NULL"});
+    EXPECT_EQ(outcome.exitCode(), 0) << log().toStdString();
+    EXPECT_EQ(seen, QStringList{"ONLINE/on"});
+    EXPECT_EQ(status(), "OFFLINE");
+    EXPECT_FALSE(context->largeRBOnline);
+}

@@ -73,20 +73,17 @@ class Access : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         formatSettings().decimalSeparator = u'.';
-        instance = new TestInstance(
-            {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
-             QStringLiteral("resources/demo.sql"), QStringLiteral("tests/fixtures/db/access.sql")});
+        instance = std::make_unique<TestInstance>(QStringList{
+            QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
+            QStringLiteral("resources/demo.sql"), QStringLiteral("tests/fixtures/db/access.sql")});
     }
-    static void TearDownTestSuite() {
-        delete instance;
-        instance = nullptr;
-    }
+    static void TearDownTestSuite() { instance.reset(); }
     void SetUp() override { zula = instance->logOn(); }
-    static TestInstance* instance;
+    static std::unique_ptr<TestInstance> instance;
     std::unique_ptr<TOracleSession> zula;
 };
 
-TestInstance* Access::instance = nullptr;
+std::unique_ptr<TestInstance> Access::instance;
 
 TEST_F(Access, DataSetWalksRowsAndReadsFieldsByName) {
     TOracleDataSet ds(zula.get());
@@ -358,11 +355,13 @@ TEST_F(Access, StatementDisplayShowsTextAndValuesButNoPassword) {
     q.SetVariable(QStringLiteral("kod"), QStringLiteral("X1"));
     q.SetVariable(QStringLiteral("USERPSWD"), QStringLiteral("secret"));
     q.Execute();
-    TOracleQuery ddl(instance->logOn(QStringLiteral("SYS")).release());
-    ddl.Debug = true;
-    ddl.SQL = QStringList{QStringLiteral("ALTER USER RARIVE IDENTIFIED BY \"S3cret\"")};
-    ddl.Execute();
-    delete ddl.Session();
+    {
+        const auto sys = instance->logOn(QStringLiteral("SYS"));
+        TOracleQuery ddl(sys.get());
+        ddl.Debug = true;
+        ddl.SQL = QStringList{QStringLiteral("ALTER USER RARIVE IDENTIFIED BY \"S3cret\"")};
+        ddl.Execute();
+    }
     setStatementDisplayHook(previous);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].variables,

@@ -15,23 +15,20 @@ class Engine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         formatSettings().decimalSeparator = u'.';
-        instance = new TestInstance(
-            {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
-             QStringLiteral("resources/demo.sql"), QStringLiteral("tests/fixtures/db/dialect.sql")});
+        instance = std::make_unique<TestInstance>(QStringList{
+            QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
+            QStringLiteral("resources/demo.sql"), QStringLiteral("tests/fixtures/db/dialect.sql")});
     }
-    static void TearDownTestSuite() {
-        delete instance;
-        instance = nullptr;
-    }
+    static void TearDownTestSuite() { instance.reset(); }
     void SetUp() override { zula = instance->logOn(); }
 
     QStringList rows(const QString& sql) { return queryRows(*zula, sql); }
 
-    static TestInstance* instance;
+    static std::unique_ptr<TestInstance> instance;
     std::unique_ptr<TOracleSession> zula;
 };
 
-TestInstance* Engine::instance = nullptr;
+std::unique_ptr<TestInstance> Engine::instance;
 
 struct Case {
     const char* sql;

@@ -76,18 +76,15 @@ class Live : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         formatSettings().decimalSeparator = u'.';
-        instance =
-            new TestInstance({QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
-                              QStringLiteral("resources/demo.sql")});
+        instance = std::make_unique<TestInstance>(QStringList{QStringLiteral("resources/zula.sql"),
+                                                              QStringLiteral("resources/arda_util.sql"),
+                                                              QStringLiteral("resources/demo.sql")});
     }
-    static void TearDownTestSuite() {
-        delete instance;
-        instance = nullptr;
-    }
-    static TestInstance* instance;
+    static void TearDownTestSuite() { instance.reset(); }
+    static std::unique_ptr<TestInstance> instance;
 };
 
-TestInstance* Live::instance = nullptr;
+std::unique_ptr<TestInstance> Live::instance;
 
 TEST_F(Live, TwoProcessesSeeEachOtherAndOneKillsTheOther) {
     auto system = instance->logOn(QStringLiteral("SYSTEM"));

@@ -20,23 +20,20 @@ QStringList gridOf(const std::vector<EditorRow>& rows) {
 class Editor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db = new TestInstance(zu::test::generalScripts());
+        db = std::make_unique<TestInstance>(zu::test::generalScripts());
         db->run(
             QStringLiteral("CREATE TABLE ZULA.KA070XY0 (SIFRA070 NUMBER(6), NAZIV VARCHAR2(20), DATUM DATE, "
                            "CENA NUMBER(10,2), KOLICINA NUMBER);\n"));
     }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void TearDownTestSuite() { db.reset(); }
     std::vector<DictColumn> columns(const QString& table) {
         return dictionaryColumns(env.session(), QStringLiteral("ZULA"), table);
     }
 
-    static TestInstance* db;
+    static std::unique_ptr<TestInstance> db;
     TestContext env{*db};
 };
-TestInstance* Editor::db = nullptr;
+std::unique_ptr<TestInstance> Editor::db;
 
 TEST_F(Editor, ProposalForATableWithKeyAutoNumberAndStatus) {
     Proposal p = proposeStructure(QStringLiteral("KA060AK0"), columns(QStringLiteral("KA060AK0")), false);

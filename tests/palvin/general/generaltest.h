@@ -20,6 +20,24 @@ inline QStringList generalScripts() {
             QStringLiteral("tests/fixtures/general/tables.sql")};
 }
 
+// ZULA.ART of the general fixture: a key, a sequence block, a master lookup into ZULA.GRP, a decimal
+// number, a date and two long texts (VARCHAR2(2000) and CLOB).
+inline const QString artStructure =
+    QStringLiteral("TABELA=ZULA.ART\r\n"
+                   "KLJUC=CODE_ART VARCHAR2\r\n"
+                   "AUTO=SIFRAART begin:naslednji:=   zula.getSequence('ART');end;\r\n"
+                   "STRUKTURA\r\n"
+                   "CODE_ART,,VARCHAR2,10,,,,\r\n"
+                   "NAZIV,U,VARCHAR2,40,,,,\r\n"
+                   "SIFRAGRP,U,INTEGER,6,,,CODE_GRP,GRP\r\n"
+                   "CENA,U,NUMBER,11,2,,,\r\n"
+                   "ZALOGA,U,INTEGER,6,,,,\r\n"
+                   "DATUM,U,DATE,19,,,,\r\n"
+                   "OPOMBA,U,VARCHAR2,2000,,,,\r\n"
+                   "OPIS,U,CLOB,4000,,,,\r\n");
+inline const QStringList artFields = {"POPRAVI=C1", "CODE_ART=C10", "NAZIV=C40", "SIFRAGRP=C7", "CENA=C13",
+                                      "ZALOGA=C7",  "DATUM=C19",    "OPOMBA=M",  "OPIS=M"};
+
 // The run state of palvin logged on to the instance as ZULA, with its save and log folder (one folder of its
 // own) and recording in ARDA_UTIL.PALVIN on; the settings file stays in that folder too.
 class TestContext {

@@ -6,6 +6,8 @@
 #include "palvin/general/generalrefresh.h"
 
 using namespace zu::palvin;
+using zu::test::artFields;
+using zu::test::artStructure;
 using zu::test::queryRows;
 using zu::test::readDbf;
 using zu::test::ScopedDialogs;
@@ -32,22 +34,6 @@ QString sourceRows() {
                "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, CENA) VALUES (9, 'A3', 'Brez', 0);\n"
                "COMMIT;\n");
 }
-
-const QString artStructure =
-    QStringLiteral("TABELA=ZULA.ART\r\n"
-                   "KLJUC=CODE_ART VARCHAR2\r\n"
-                   "AUTO=SIFRAART begin:naslednji:=   zula.getSequence('ART');end;\r\n"
-                   "STRUKTURA\r\n"
-                   "CODE_ART,,VARCHAR2,10,,,,\r\n"
-                   "NAZIV,U,VARCHAR2,40,,,,\r\n"
-                   "SIFRAGRP,U,INTEGER,6,,,CODE_GRP,GRP\r\n"
-                   "CENA,U,NUMBER,11,2,,,\r\n"
-                   "ZALOGA,U,INTEGER,6,,,,\r\n"
-                   "DATUM,U,DATE,19,,,,\r\n"
-                   "OPOMBA,U,VARCHAR2,2000,,,,\r\n"
-                   "OPIS,U,CLOB,4000,,,,\r\n");
-const QStringList artFields = {"POPRAVI=C1", "CODE_ART=C10", "NAZIV=C40", "SIFRAGRP=C7", "CENA=C13",
-                               "ZALOGA=C7",  "DATUM=C19",    "OPOMBA=M",  "OPIS=M"};
 
 class Prepare : public ::testing::Test {
 protected:

@@ -8,6 +8,8 @@
 #include <QDate>
 
 using namespace zu::palvin;
+using zu::test::artFields;
+using zu::test::artStructure;
 using zu::test::queryRows;
 using zu::test::readText;
 using zu::test::ScopedDialogs;
@@ -17,21 +19,6 @@ using zu::test::writeDbf;
 
 namespace {
 
-const QString artStructure =
-    QStringLiteral("TABELA=ZULA.ART\r\n"
-                   "KLJUC=CODE_ART VARCHAR2\r\n"
-                   "AUTO=SIFRAART begin:naslednji:=   zula.getSequence('ART');end;\r\n"
-                   "STRUKTURA\r\n"
-                   "CODE_ART,,VARCHAR2,10,,,,\r\n"
-                   "NAZIV,U,VARCHAR2,40,,,,\r\n"
-                   "SIFRAGRP,U,INTEGER,6,,,CODE_GRP,GRP\r\n"
-                   "CENA,U,NUMBER,11,2,,,\r\n"
-                   "ZALOGA,U,INTEGER,6,,,,\r\n"
-                   "DATUM,U,DATE,19,,,,\r\n"
-                   "OPOMBA,U,VARCHAR2,2000,,,,\r\n"
-                   "OPIS,U,CLOB,4000,,,,\r\n");
-const QStringList artFields = {"POPRAVI=C1", "CODE_ART=C10", "NAZIV=C40", "SIFRAGRP=C7", "CENA=C13",
-                               "ZALOGA=C7",  "DATUM=C19",    "OPOMBA=M",  "OPIS=M"};
 const QStringList grpFields = {"SIFRAGRP=C7", "CODE_GRP=C10"};
 
 // The target: groups numbered 11, 12, 13 for the source's 1, 2, 3, and three articles.

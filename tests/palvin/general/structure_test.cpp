@@ -14,15 +14,12 @@ namespace {
 class StructureRead : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db = new TestInstance(zu::test::generalScripts());
+        db = std::make_unique<TestInstance>(zu::test::generalScripts());
         db->run(QStringLiteral("CREATE TABLE ZULA.KT (A VARCHAR2(10), B NUMBER(5), C DATE);\n"
                                "CREATE USER USR7 IDENTIFIED BY x;\n"
                                "CREATE TABLE USR7.KT (A VARCHAR2(10));\n"));
     }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void TearDownTestSuite() { db.reset(); }
 
     int read(const QString& text, Struktura& s) {
         DictionaryColumnCheck check(env.session());
@@ -30,11 +27,11 @@ protected:
             text, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s);
     }
 
-    static TestInstance* db;
+    static std::unique_ptr<TestInstance> db;
     TestContext env{*db};
     ScopedDialogs dialogs;
 };
-TestInstance* StructureRead::db = nullptr;
+std::unique_ptr<TestInstance> StructureRead::db;
 
 TEST_F(StructureRead, AFileAsTheEditorWritesIt) {
     Struktura s;

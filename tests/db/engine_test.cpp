@@ -11,6 +11,12 @@ using zu::test::TestInstance;
 
 namespace {
 
+// A query and the rows it must give (see queryRows).
+struct Case {
+    const char* sql;
+    std::vector<const char*> rows;
+};
+
 class Engine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -23,25 +29,23 @@ protected:
     void SetUp() override { zula = instance->logOn(); }
 
     QStringList rows(const QString& sql) { return queryRows(*zula, sql); }
+    // One case of a table; a case that throws fails alone and the table goes on.
+    void expect(const Case& c) {
+        QStringList want;
+        for (const char* r : c.rows)
+            want << QString::fromUtf8(r);
+        try {
+            EXPECT_EQ(rows(QString::fromUtf8(c.sql)), want) << c.sql;
+        } catch (const zu::Error& e) {
+            ADD_FAILURE() << c.sql << "\n" << e.message().toStdString();
+        }
+    }
 
     static std::unique_ptr<TestInstance> instance;
     std::unique_ptr<TOracleSession> zula;
 };
 
 std::unique_ptr<TestInstance> Engine::instance;
-
-struct Case {
-    const char* sql;
-    std::vector<const char*> rows;
-};
-
-void expectRows(Engine* t, const QString& sql, const QStringList& got, const std::vector<const char*>& want) {
-    Q_UNUSED(t);
-    QStringList expected;
-    for (const char* r : want)
-        expected << QString::fromUtf8(r);
-    EXPECT_EQ(got, expected) << sql.toStdString();
-}
 
 TEST_F(Engine, DialectOfTheProgramsRunsUnchanged) {
     const Case cases[] = {
@@ -54,7 +58,6 @@ TEST_F(Engine, DialectOfTheProgramsRunsUnchanged) {
         // odd spacing
         {"select max(sifra900)zadnja from zula.stat_x", {"41"}},
         {"select count (s.statistic#) from zula.stat_x s", {"3"}},
-        {"select s. name from zula.stat_x s where s.statistic# = : STAT", {}},
         // decimal division, round, trunc
         {"select 7/2, round(2.5), round(-2.5), round(1.005,2), trunc(7.9), trunc(-7.9) from dual",
          {"3.5|3|-3|1.01|7|-7"}},
@@ -103,23 +106,15 @@ TEST_F(Engine, DialectOfTheProgramsRunsUnchanged) {
         {"select count(*) from zula.stat_x where statistic# = '9'", {"1"}},
         {"select substr(statistic#,1,6) from zula.stat_x where statistic# = 41", {"41"}},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql);
-        try {
-            if (sql.contains(QLatin1String(": STAT"))) {
-                TOracleDataSet ds(zula.get());
-                ds.SQL = QStringList{sql};
-                ds.DeclareVariable(QStringLiteral("stat"), otInteger);
-                ds.SetVariable(QStringLiteral("STAT"), 100);
-                ds.Open();
-                EXPECT_TRUE(ds.Eof()) << c.sql;
-                continue;
-            }
-            expectRows(this, sql, rows(sql), c.rows);
-        } catch (const zu::Error& e) {
-            ADD_FAILURE() << c.sql << "\n" << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expect(c);
+    // A bind name written apart from its colon, declared in another letter case.
+    TOracleDataSet ds(zula.get());
+    ds.SQL = QStringList{QStringLiteral("select s. name from zula.stat_x s where s.statistic# = : STAT")};
+    ds.DeclareVariable(QStringLiteral("stat"), otInteger);
+    ds.SetVariable(QStringLiteral("STAT"), 100);
+    ds.Open();
+    EXPECT_TRUE(ds.Eof());
 }
 
 TEST_F(Engine, OuterJoinsWithThePlusMark) {
@@ -143,14 +138,8 @@ TEST_F(Engine, OuterJoinsWithThePlusMark) {
          "order by code_1",
          {"X1|A", "X2|", "X3|"}},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql);
-        try {
-            expectRows(this, sql, rows(sql), c.rows);
-        } catch (const zu::Error& e) {
-            ADD_FAILURE() << c.sql << "\n" << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expect(c);
     EXPECT_TRUE(
         errorOf(*zula, QStringLiteral("select 1 from zula.t1 a, zula.t2 b where a.sifra2(+) = b.sifra2(+)"))
             .startsWith(QLatin1String("ORA-01468")));
@@ -205,14 +194,8 @@ TEST_F(Engine, DatesRoundTripThroughMasks) {
         {"select datumipl from zula.t1 where code_1 = 'X2'", {"15.03.2024"}},
         {"select datumipl from zula.t1 where code_1 = 'X1'", {"01.02.2024 10:30:00"}},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql);
-        try {
-            expectRows(this, sql, rows(sql), c.rows);
-        } catch (const zu::Error& e) {
-            ADD_FAILURE() << c.sql << "\n" << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expect(c);
     struct Bad {
         const char* value;
         const char* mask;
@@ -244,14 +227,8 @@ TEST_F(Engine, NumbersPrintAsOracleAndMasksKeepTheirWidth) {
         {"select to_char(sid), to_char(1/4), to_char(-0.5) from zula.sess_x", {"7|.25|-.5"}},
         {"select cena, kolicina from zula.t1 where code_1 = 'X3'", {"0.5|1000000"}},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql);
-        try {
-            expectRows(this, sql, rows(sql), c.rows);
-        } catch (const zu::Error& e) {
-            ADD_FAILURE() << c.sql << "\n" << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expect(c);
     // Sorting on the fixed-width text is numeric.
     EXPECT_EQ(rows(QStringLiteral(
                   "select to_char(statistic#,'99999999') exec from zula.stat_x order by exec desc")),

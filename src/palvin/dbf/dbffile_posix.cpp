@@ -74,7 +74,10 @@ bool DbfFile::writeAt(std::int64_t offset, const void* buffer, std::size_t count
     while (done < count) {
         const ssize_t n = ::pwrite(m_fd, in + done, count - done, off_t(offset + std::int64_t(done)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
         done += std::size_t(n);
     }
     return true;
@@ -87,7 +90,10 @@ std::int64_t DbfFile::size() {
 }
 
 bool DbfFile::truncate(std::int64_t size) {
-    return m_fd >= 0 && ::ftruncate(m_fd, off_t(size)) == 0;
+    if (m_fd < 0) return false;
+    if (::ftruncate(m_fd, off_t(size)) == 0) return true;
+    m_error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 } // namespace zu

@@ -80,7 +80,10 @@ bool DbfFile::writeAt(std::int64_t offset, const void* buffer, std::size_t count
         OVERLAPPED o = at(offset + std::int64_t(done));
         DWORD n = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
-        if (!WriteFile(m_handle, in + done, chunk, &n, &o) || n == 0) return false;
+        if (!WriteFile(m_handle, in + done, chunk, &n, &o) || n == 0) {
+            m_error = lastErrorText();
+            return false;
+        }
         done += n;
     }
     return true;
@@ -96,7 +99,9 @@ bool DbfFile::truncate(std::int64_t size) {
     if (!m_handle) return false;
     LARGE_INTEGER pos{};
     pos.QuadPart = size;
-    return SetFilePointerEx(m_handle, pos, nullptr, FILE_BEGIN) && SetEndOfFile(m_handle);
+    if (SetFilePointerEx(m_handle, pos, nullptr, FILE_BEGIN) && SetEndOfFile(m_handle)) return true;
+    m_error = lastErrorText();
+    return false;
 }
 
 } // namespace zu

@@ -433,7 +433,7 @@ void TXBase::closeTable(bool quiet) {
         if (FAutoUpdate) Post();
         if (FDBFUpdated) {
             DBFSetDateAMJ(Header.LastUpdated.data());
-            if (!writeHeader()) report(errRecordWrite, 0);
+            if (!writeHeader()) report(errRecordWrite, 0, DBFile.errorText());
         }
         // Blank records written ahead and not used; left behind they would do no harm.
         const std::int64_t end = recordOffset(RecordCount() + 1);
@@ -901,15 +901,18 @@ void TXBase::UpdateMemoData(int fieldNo, std::string_view text) {
     std::string data(text);
     data += "\x1A\x1A";
     const std::int64_t next = block + std::int64_t((data.size() + kMemoBlock - 1) / kMemoBlock);
-    if (next > std::numeric_limits<std::uint32_t>::max() ||
-        !MemoFile.writeAt(block * kMemoBlock, data.data(), data.size())) {
-        report(errMemoWrite, fieldNo);
+    if (next > std::numeric_limits<std::uint32_t>::max()) {
+        report(errMemoWrite, fieldNo, QStringLiteral("memo file full"));
+        return;
+    }
+    if (!MemoFile.writeAt(block * kMemoBlock, data.data(), data.size())) {
+        report(errMemoWrite, fieldNo, MemoFile.errorText());
         return;
     }
     // The header follows at once, so the memo file is consistent after every memo.
     putLE(DBTHeader.data(), std::uint32_t(next), 4);
     if (!MemoFile.writeAt(0, DBTHeader.data(), 4)) {
-        report(errMemoWrite, fieldNo);
+        report(errMemoWrite, fieldNo, MemoFile.errorText());
         return;
     }
     PutFieldByNumber(fieldNo, std::to_string(block));
@@ -924,7 +927,7 @@ void TXBase::Post() {
         report(errWriteRange, FCurrentRecord);
         return;
     }
-    if (!writeRecordBuffer()) report(errRecordWrite, FCurrentRecord);
+    if (!writeRecordBuffer()) report(errRecordWrite, FCurrentRecord, DBFile.errorText());
 }
 
 void TXBase::AppendBlank() {
@@ -950,7 +953,7 @@ void TXBase::AppendBlank() {
     }
     if (!written || !writeHeader()) {
         Header.NumRecords = before;
-        report(errAppend, before);
+        report(errAppend, before, DBFile.errorText());
         return;
     }
     FDBFUpdated = true;
@@ -1060,13 +1063,13 @@ bool TXBase::DBFCopyFile(const QString& dbfName, int cptrec, bool copyDeleted) {
         batch += record;
         ++written;
         if (batch.size() >= kCacheSize && !flush()) {
-            report(errRecordWrite, written);
+            report(errRecordWrite, written, out.errorText());
             return false;
         }
     }
     putLE(head.data() + 4, written, 4);
     if (!flush() || !out.writeAt(0, head.data(), head.size())) {
-        report(errRecordWrite, written);
+        report(errRecordWrite, written, out.errorText());
         return false;
     }
     // The memo file goes along, so the copy's block numbers stay valid.
@@ -1076,7 +1079,10 @@ bool TXBase::DBFCopyFile(const QString& dbfName, int cptrec, bool copyDeleted) {
         std::vector<char> chunk(kCacheSize);
         for (std::int64_t offset = 0;;) {
             const std::int64_t got = MemoFile.readAt(offset, chunk.data(), chunk.size());
-            if (got < 0 || (got > 0 && !memoOut.writeAt(offset, chunk.data(), size_t(got)))) return false;
+            if (got < 0 || (got > 0 && !memoOut.writeAt(offset, chunk.data(), size_t(got)))) {
+                report(errMemoWrite, 0, got < 0 ? MemoFile.errorText() : memoOut.errorText());
+                return false;
+            }
             if (got < std::int64_t(chunk.size())) break;
             offset += got;
         }
@@ -1095,7 +1101,7 @@ bool TXBase::DBFZap(int cptrec) {
     Header.NumRecords = keep;
     DBFSetDateAMJ(Header.LastUpdated.data());
     if (!writeHeader() || !DBFile.truncate(Header.HeaderLen + std::int64_t(keep) * Header.RecordLen)) {
-        report(errRecordWrite, 0);
+        report(errRecordWrite, 0, DBFile.errorText());
         return false;
     }
     // Emptied completely, no record refers to a memo any more: the memo file starts afresh instead of
@@ -1103,7 +1109,7 @@ bool TXBase::DBFZap(int cptrec) {
     if (keep == 0 && MemoFile.isOpen() && !FReadOnly) {
         putLE(DBTHeader.data(), 1u, 4);
         if (!MemoFile.writeAt(0, DBTHeader.data(), 4) || !MemoFile.truncate(kMemoBlock)) {
-            report(errMemoWrite, 0);
+            report(errMemoWrite, 0, MemoFile.errorText());
             return false;
         }
     }
@@ -1127,7 +1133,7 @@ int TXBase::DBFPack(int) {
     bool moving = false;
     for (int r = 1; r <= RecordCount(); ++r) {
         if (!readBytes(recordOffset(r), record.data(), recLen)) {
-            report(errRecordWrite, read);
+            report(errRecordRead, r);
             return read;
         }
         ++read;
@@ -1137,14 +1143,14 @@ int TXBase::DBFPack(int) {
         }
         ++live;
         if (moving && !writeBytes(recordOffset(live), record.data(), recLen)) {
-            report(errRecordWrite, live);
+            report(errRecordWrite, live, DBFile.errorText());
             return read;
         }
     }
     Header.NumRecords = std::uint32_t(live);
     m_blankEnd = 0; // what lies beyond the count now is old records
     DBFSetDateAMJ(Header.LastUpdated.data());
-    if (!writeHeader()) report(errRecordWrite, 0);
+    if (!writeHeader()) report(errRecordWrite, 0, DBFile.errorText());
     FDBFUpdated = true;
     FCurrentRecord = 0;
     readRecord(0);

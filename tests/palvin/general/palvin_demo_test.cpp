@@ -5,6 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <cerrno>
+#include <cstring>
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using zu::test::queryRows;
 using zu::test::readText;
@@ -12,6 +18,46 @@ using zu::test::sourcePath;
 using zu::test::TestInstance;
 
 namespace {
+
+// palvin as a service starts it: no display, nobody to answer a window. A file-size limit (bytes) makes
+// every write past it fail as on a full disk.
+struct Finished {
+    bool ended = false;
+    bool crashed = false;
+    int exitCode = -1;
+    qint64 milliseconds = 0;
+};
+
+Finished runPalvin(const QStringList& arguments, [[maybe_unused]] qint64 fileSizeLimit = 0) {
+    QProcess palvin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    palvin.setProcessEnvironment(env);
+    palvin.setProcessChannelMode(QProcess::ForwardedChannels);
+#ifndef _WIN32
+    if (fileSizeLimit > 0)
+        palvin.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with an error instead
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+#endif
+    QElapsedTimer timer;
+    timer.start();
+    palvin.start(zu::test::binaryPath(QStringLiteral("palvin")), arguments);
+    Finished run;
+    run.ended = palvin.waitForFinished(60000);
+    if (!run.ended) {
+        palvin.kill();
+        palvin.waitForFinished();
+        return run;
+    }
+    run.milliseconds = timer.elapsed();
+    run.crashed = palvin.exitStatus() != QProcess::NormalExit;
+    run.exitCode = palvin.exitCode();
+    return run;
+}
 
 QStringList demoScripts(const char* rows) {
     return {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
@@ -28,21 +74,13 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
     const TestInstance source(demoScripts("resources/demo/source.sql"), QStringLiteral("demo"));
     const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
 
-    QProcess palvin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    palvin.setProcessEnvironment(env);
-    palvin.setProcessChannelMode(QProcess::ForwardedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    palvin.start(zu::test::binaryPath(QStringLiteral("palvin")),
-                 {QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")), source.name(),
-                  target.name(), QStringLiteral("ALL"), dir.path() + u'/'});
-    ASSERT_TRUE(palvin.waitForFinished(60000)) << "palvin did not end by itself";
-    EXPECT_EQ(palvin.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(palvin.exitCode(), 0);
-    EXPECT_LT(timer.elapsed(), 30000);
+    const Finished run =
+        runPalvin({QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")), source.name(),
+                   target.name(), QStringLiteral("ALL"), dir.path() + u'/'});
+    ASSERT_TRUE(run.ended) << "palvin did not end by itself";
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.milliseconds, 30000);
 
     auto session = target.logOn();
     EXPECT_EQ(queryRows(*session, QStringLiteral(
@@ -74,5 +112,49 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
         readText(QDir(dir.path()).filePath(QStringLiteral("rezultati/KA300EN0.rez")))
             .startsWith(QStringLiteral("TABELA :ZULA.KA300EN0\r\nNOVO:  KODA  L  \r\nPOPR:  KODA  KOS\r\n")));
 }
+
+#ifndef _WIN32
+TEST(PalvinGeneral, AFullDiskStopsTheRunWithItsReasonAndTheTargetKeepsItsRows) {
+    zu::test::ScopedSettingsFile settings;
+    QTemporaryDir dir;
+    const TestInstance source(demoScripts("resources/demo/source.sql"), QStringLiteral("demo"));
+    const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
+    // About 1.7 MB of records against a limit of 1 MB.
+    QString rows = QStringLiteral("CREATE TABLE ZULA.VELIKA (ID NUMBER(8) NOT NULL, NAZIV VARCHAR2(200));\n");
+    for (int id = 1; id <= 8000; ++id)
+        rows +=
+            QStringLiteral("INSERT INTO ZULA.VELIKA VALUES (%1, RPAD('vrstica %1', 200, 'x'));\n").arg(id);
+    source.run(rows + QStringLiteral("COMMIT;\n"));
+    zu::test::writeFileBytes(QDir(dir.path()).filePath(QStringLiteral("VELIKA.str")),
+                             "TABELA=ZULA.VELIKA\r\nKLJUC=ID NUMBER\r\nSTRUKTURA\r\n"
+                             "ID,,NUMBER,8,,,,\r\nNAZIV,U,VARCHAR2,200,,,,\r\n");
+    zu::test::writeFileBytes(QDir(dir.path()).filePath(QStringLiteral("ukazi.txt")),
+                             "CONNECT ZULA demo XXXXXS\nPREPARE VELIKA\nCONNECT ZULA demo XXXXXD\n"
+                             "REFRESH KA300EN0\n");
+    const QString targetRows = QStringLiteral("select koda, naziv from zula.ka300en0 order by koda");
+    const QStringList before = queryRows(*target.logOn(), targetRows);
+
+    const Finished run =
+        runPalvin({QStringLiteral("@") + QDir(dir.path()).filePath(QStringLiteral("ukazi.txt")),
+                   source.name(), target.name(), QStringLiteral("ALL"), dir.path() + u'/'},
+                  1 << 20);
+    ASSERT_TRUE(run.ended) << "palvin did not end by itself";
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 2);
+    const QString log = readText(QDir(dir.path()).filePath(QStringLiteral("ARDA_SYS.LOG")));
+    EXPECT_TRUE(log.contains(QStringLiteral("PREPARE VELIKA")) &&
+                log.contains(QStringLiteral("WRITE ERROR")) &&
+                log.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << log.toStdString();
+    EXPECT_EQ(queryRows(*target.logOn(), targetRows), before);
+    // What was written before the failure is a sound table.
+    zu::TXBase written;
+    written.setFilename(QDir(dir.path()).filePath(QStringLiteral("VELIKA.DBF")));
+    written.Open();
+    EXPECT_GT(written.RecordCount(), 0);
+    EXPECT_LT(written.RecordCount(), 8000);
+    written.Close();
+}
+#endif
 
 } // namespace

@@ -320,6 +320,11 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
     case SQLITE_NOTADB:
         throw EOracleError::ora(1578, QStringLiteral("ORACLE data block corrupted (%1)").arg(msg));
     case SQLITE_IOERR:
+        // A file that can no longer grow fails a write without SQLITE_FULL (a size limit, a quota).
+        if (ext == SQLITE_IOERR_WRITE || ext == SQLITE_IOERR_FSYNC || ext == SQLITE_IOERR_TRUNCATE ||
+            ext == SQLITE_IOERR_DIR_FSYNC)
+            throw EOracleError::ora(1114, QStringLiteral("IO error writing block to file (%1)").arg(msg));
+        [[fallthrough]];
     case SQLITE_CANTOPEN:
         throw EOracleError::ora(1115, QStringLiteral("IO error reading block from file (%1)").arg(msg));
     case SQLITE_READONLY:

@@ -114,46 +114,78 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
 }
 
 #ifndef _WIN32
-TEST(PalvinGeneral, AFullDiskStopsTheRunWithItsReasonAndTheTargetKeepsItsRows) {
+// A table of about 1.7 MB in the source (its DBF as large), an empty one in the target, and its structure
+// file; palvin runs with files limited to 1 MB.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString row =
+            QStringLiteral("INSERT INTO ZULA.VELIKA VALUES (%1, RPAD('vrstica %1', 200, 'x'));\n");
+        QString script;
+        for (int id = 1; id <= 8000; ++id)
+            script += row.arg(id);
+        target.run(table);
+        source.run(table + script + QStringLiteral("COMMIT;\n"));
+        zu::test::writeFileBytes(path(QStringLiteral("VELIKA.str")),
+                                 "TABELA=ZULA.VELIKA\r\nKLJUC=ID NUMBER\r\nSTRUKTURA\r\n"
+                                 "ID,,NUMBER,8,,,,\r\nNAZIV,U,VARCHAR2,200,,,,\r\n");
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    Finished run(const QByteArray& commands, qint64 fileSizeLimit) {
+        zu::test::writeFileBytes(path(QStringLiteral("ukazi.txt")), commands);
+        return runPalvin({QStringLiteral("@") + path(QStringLiteral("ukazi.txt")), source.name(),
+                          target.name(), QStringLiteral("ALL"), dir.path() + u'/'},
+                         fileSizeLimit);
+    }
+    QString log() const { return readText(path(QStringLiteral("ARDA_SYS.LOG"))); }
+
+    const QString table =
+        QStringLiteral("CREATE TABLE ZULA.VELIKA (ID NUMBER(8) NOT NULL, NAZIV VARCHAR2(200));\n");
     zu::test::ScopedSettingsFile settings;
     QTemporaryDir dir;
-    const TestInstance source(demoScripts("resources/demo/source.sql"), QStringLiteral("demo"));
-    const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
-    // About 1.7 MB of records against a limit of 1 MB.
-    QString rows = QStringLiteral("CREATE TABLE ZULA.VELIKA (ID NUMBER(8) NOT NULL, NAZIV VARCHAR2(200));\n");
-    for (int id = 1; id <= 8000; ++id)
-        rows +=
-            QStringLiteral("INSERT INTO ZULA.VELIKA VALUES (%1, RPAD('vrstica %1', 200, 'x'));\n").arg(id);
-    source.run(rows + QStringLiteral("COMMIT;\n"));
-    zu::test::writeFileBytes(QDir(dir.path()).filePath(QStringLiteral("VELIKA.str")),
-                             "TABELA=ZULA.VELIKA\r\nKLJUC=ID NUMBER\r\nSTRUKTURA\r\n"
-                             "ID,,NUMBER,8,,,,\r\nNAZIV,U,VARCHAR2,200,,,,\r\n");
-    zu::test::writeFileBytes(QDir(dir.path()).filePath(QStringLiteral("ukazi.txt")),
-                             "CONNECT ZULA demo XXXXXS\nPREPARE VELIKA\nCONNECT ZULA demo XXXXXD\n"
-                             "REFRESH KA300EN0\n");
+    const TestInstance source{demoScripts("resources/demo/source.sql"), QStringLiteral("demo")};
+    const TestInstance target{demoScripts("resources/demo/target.sql"), QStringLiteral("demo")};
+    static constexpr qint64 limit = 1 << 20;
+};
+
+TEST_F(FullDisk, DuringPreparationTheRunStopsWithTheReasonAndTheDbfStaysSound) {
     const QString targetRows = QStringLiteral("select koda, naziv from zula.ka300en0 order by koda");
     const QStringList before = queryRows(*target.logOn(), targetRows);
-
-    const Finished run =
-        runPalvin({QStringLiteral("@") + QDir(dir.path()).filePath(QStringLiteral("ukazi.txt")),
-                   source.name(), target.name(), QStringLiteral("ALL"), dir.path() + u'/'},
-                  1 << 20);
-    ASSERT_TRUE(run.ended) << "palvin did not end by itself";
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 2);
-    const QString log = readText(QDir(dir.path()).filePath(QStringLiteral("ARDA_SYS.LOG")));
-    EXPECT_TRUE(log.contains(QStringLiteral("PREPARE VELIKA")) &&
-                log.contains(QStringLiteral("WRITE ERROR")) &&
-                log.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << log.toStdString();
-    EXPECT_EQ(queryRows(*target.logOn(), targetRows), before);
-    // What was written before the failure is a sound table.
+    const Finished f =
+        run("CONNECT ZULA demo XXXXXS\nPREPARE VELIKA\nCONNECT ZULA demo XXXXXD\nREFRESH KA300EN0\n", limit);
+    ASSERT_TRUE(f.ended) << "palvin did not end by itself";
+    EXPECT_FALSE(f.crashed);
+    EXPECT_EQ(f.exitCode, 2);
+    EXPECT_TRUE(log().contains(QStringLiteral("PREPARE VELIKA")) &&
+                log().contains(QStringLiteral("WRITE ERROR")) &&
+                log().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << log().toStdString();
+    EXPECT_EQ(queryRows(*target.logOn(), targetRows), before); // the run went no further
     zu::TXBase written;
-    written.setFilename(QDir(dir.path()).filePath(QStringLiteral("VELIKA.DBF")));
+    written.setFilename(path(QStringLiteral("VELIKA.DBF")));
     written.Open();
     EXPECT_GT(written.RecordCount(), 0);
     EXPECT_LT(written.RecordCount(), 8000);
     written.Close();
+}
+
+TEST_F(FullDisk, DuringARefreshTheRowsCommittedBeforeItStayWhole) {
+    ASSERT_EQ(run("CONNECT ZULA demo XXXXXS\nPREPARE VELIKA\n", 0).exitCode, 0);
+    const Finished f = run("CONNECT ZULA demo XXXXXD\nREFRESH VELIKA\n", limit);
+    ASSERT_TRUE(f.ended) << "palvin did not end by itself";
+    EXPECT_FALSE(f.crashed);
+    EXPECT_NE(f.exitCode, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("ORA-01114"))) << log().toStdString();
+    const auto session = target.logOn();
+    const QStringList counts =
+        queryRows(*session, QStringLiteral(
+                                "select count(*), sum(decode(naziv, rpad('vrstica ' || id, 200, 'x'), 1, 0)) "
+                                "from zula.velika"));
+    ASSERT_EQ(counts.size(), 1);
+    const QStringList cells = counts[0].split(u'|');
+    EXPECT_GT(cells[0].toInt(), 0);
+    EXPECT_LT(cells[0].toInt(), 8000);
+    EXPECT_EQ(cells[1], cells[0]) << "every committed row arrived whole";
 }
 #endif
 

@@ -86,21 +86,29 @@ void fillTarget(db::TOracleSession& s) {
     s.Commit();
 }
 
+// A fresh instance whose target table holds the first half of the rows, and the structure read for it.
+struct Target {
+    test::TestInstance db{test::TestInstance::standardScripts()};
+    std::unique_ptr<test::TestContext> env;
+    Struktura structure;
+    Target() {
+        db.run(kTable);
+        env = std::make_unique<test::TestContext>(db);
+        (*env)->pAutomatika = true;
+        fillTarget(env->session());
+        DictionaryColumnCheck check(env->session());
+        readStructureFile(
+            kStructure, check, [](const QString& t) { return t; }, QStringLiteral("ZULA"), structure);
+    }
+};
+
 void BM_Refresh_General(benchmark::State& state) {
     db::formatSettings().decimalSeparator = u'.';
     for (auto _ : state) {
         state.PauseTiming();
-        test::TestInstance db(test::TestInstance::standardScripts());
-        db.run(kTable);
-        test::TestContext env(db);
-        env->pAutomatika = true;
-        fillTarget(env.session());
-        Struktura s;
-        DictionaryColumnCheck check(env.session());
-        readStructureFile(
-            kStructure, check, [](const QString& t) { return t; }, QStringLiteral("ZULA"), s);
+        Target t;
         state.ResumeTiming();
-        const GeneralRefresh::Result r = GeneralRefresh(*env, s).run(files().dbf, false);
+        const GeneralRefresh::Result r = GeneralRefresh(**t.env, t.structure).run(files().dbf, false);
         if (r.counters.dodanih != kRows - kExisting || r.counters.popravljenih != kExisting / 2)
             state.SkipWithError("wrong counts");
     }
@@ -198,16 +206,10 @@ void BM_Refresh_RawSqlite(benchmark::State& state) {
 
 void BM_Prepare_General(benchmark::State& state) {
     db::formatSettings().decimalSeparator = u'.';
-    test::TestInstance db(test::TestInstance::standardScripts());
-    db.run(kTable);
-    test::TestContext env(db);
-    env->pAutomatika = true;
     // The whole source: the refresh fills it from the file.
-    fillTarget(env.session());
-    Struktura s;
-    DictionaryColumnCheck columns(env.session());
-    readStructureFile(
-        kStructure, columns, [](const QString& t) { return t; }, QStringLiteral("ZULA"), s);
+    Target t;
+    test::TestContext& env = *t.env;
+    const Struktura& s = t.structure;
     GeneralRefresh(*env, s).run(files().dbf, false);
     const QString out = env.path(QStringLiteral("BART"));
     QFile::copy(TXBase::StandardDBFName(files().dbf), TXBase::StandardDBFName(out));

@@ -6,11 +6,10 @@ namespace zu::test {
 
 // The two main windows as the log-on sees them: their session and current fields, and what they do
 // when told of a log-on.
-class KestorOpener : public TKestorConnectOpener {
+template <class Opener> class FieldsOpener : public Opener {
 public:
     db::TOracleSession osOracle;
-    QString currUser, currPassword, currServer, logUser;
-    int openButtonsCalls = 0;
+    QString currUser, currPassword, currServer;
 
     db::TOracleSession& session() override { return osOracle; }
     QString user() const override { return currUser; }
@@ -19,28 +18,26 @@ public:
     void setUser(const QString& v) override { currUser = v; }
     void setPassword(const QString& v) override { currPassword = v; }
     void setServer(const QString& v) override { currServer = v; }
+};
+
+class KestorOpener : public FieldsOpener<TKestorConnectOpener> {
+public:
+    QString logUser;
+    int openButtonsCalls = 0;
+
     void setLogUser(const QString& v) override { logUser = v; }
     void openButtons() override { ++openButtonsCalls; }
 };
 
-class PalvinOpener : public TPalvinConnectOpener {
+class PalvinOpener : public FieldsOpener<TPalvinConnectOpener> {
 public:
     PalvinOpener() { probe.SQL = {QStringLiteral("select * from arda_util.palvin")}; }
 
-    db::TOracleSession osOracle;
     db::TOracleDataSet probe{&osOracle};
-    QString currUser, currPassword, currServer;
     bool p_autoConnect = false;
     bool p_dezShrani = false;
     int settingsSaved = 0;
 
-    db::TOracleSession& session() override { return osOracle; }
-    QString user() const override { return currUser; }
-    QString password() const override { return currPassword; }
-    QString server() const override { return currServer; }
-    void setUser(const QString& v) override { currUser = v; }
-    void setPassword(const QString& v) override { currPassword = v; }
-    void setServer(const QString& v) override { currServer = v; }
     bool autoConnect() const override { return p_autoConnect; }
     void ShraniNastavitev() override { ++settingsSaved; }
     db::TOracleDataSet& quPALVIN() override { return probe; }

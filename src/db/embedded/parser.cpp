@@ -134,6 +134,7 @@ private:
     ExprPtr expr();
     ExprPtr orExpr();
     ExprPtr andExpr();
+    ExprPtr chain(QStringView keyword, Expr::K kind, ExprPtr (Parser::*operand)());
     ExprPtr notExpr();
     ExprPtr predicate();
     ExprPtr additive();
@@ -225,23 +226,21 @@ ExprPtr Parser::expr() {
 }
 
 ExprPtr Parser::orExpr() {
-    ExprPtr left = andExpr();
-    if (!isKw(u"OR")) return left;
-    auto e = make(Expr::K::Or, left->pos);
-    e->args.push_back(std::move(left));
-    while (acceptKw(u"OR"))
-        e->args.push_back(andExpr());
-    close(*e);
-    return e;
+    return chain(u"OR", Expr::K::Or, &Parser::andExpr);
 }
 
 ExprPtr Parser::andExpr() {
-    ExprPtr left = notExpr();
-    if (!isKw(u"AND")) return left;
-    auto e = make(Expr::K::And, left->pos);
+    return chain(u"AND", Expr::K::And, &Parser::notExpr);
+}
+
+// a KW b KW c ... as one node with every operand, or the single operand alone.
+ExprPtr Parser::chain(QStringView keyword, Expr::K kind, ExprPtr (Parser::*operand)()) {
+    ExprPtr left = (this->*operand)();
+    if (!isKw(keyword)) return left;
+    auto e = make(kind, left->pos);
     e->args.push_back(std::move(left));
-    while (acceptKw(u"AND"))
-        e->args.push_back(notExpr());
+    while (acceptKw(keyword))
+        e->args.push_back((this->*operand)());
     close(*e);
     return e;
 }

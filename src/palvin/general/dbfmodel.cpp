@@ -1,5 +1,9 @@
 #include "palvin/general/dbfmodel.h"
 
+#include "shared/dialogs.h"
+
+#include <utility>
+
 namespace zu::palvin {
 
 DbfTableModel::DbfTableModel(const QString& fileName, QObject* parent) : QAbstractTableModel(parent) {
@@ -8,7 +12,11 @@ DbfTableModel::DbfTableModel(const QString& fileName, QObject* parent) : QAbstra
 }
 
 DbfTableModel::~DbfTableModel() {
-    m_table.Close();
+    try {
+        m_table.Close();
+    } catch (const Error& e) {
+        showMessage(e.message());
+    }
 }
 
 int DbfTableModel::rowCount(const QModelIndex& parent) const {
@@ -23,10 +31,33 @@ bool DbfTableModel::isMemo(int column) const {
     return m_table.GetFieldTypeChar(column + 1) == 'M';
 }
 
+// A view asks while it paints: the message waits until the paint is over.
+void DbfTableModel::report(const QString& text) const {
+    m_reports << text;
+    if (m_reports.size() > 1) return;
+    QMetaObject::invokeMethod(
+        const_cast<DbfTableModel*>(this),
+        [this] {
+            for (const QString& t : std::exchange(m_reports, {}))
+                showMessage(t);
+        },
+        Qt::QueuedConnection);
+}
+
 QVariant DbfTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    if (m_table.Recno() != index.row() + 1) m_table.GotoRecord(index.row() + 1);
-    return m_text.memo(index.column() + 1);
+    try {
+        if (m_stale || m_table.Recno() != index.row() + 1) {
+            m_stale = true;
+            m_table.GotoRecord(index.row() + 1);
+            m_stale = false;
+        }
+        return m_text.memo(index.column() + 1);
+    } catch (const Error& e) {
+        if (!m_readFailed) report(e.message());
+        m_readFailed = true;
+        return {};
+    }
 }
 
 QVariant DbfTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -42,9 +73,16 @@ Qt::ItemFlags DbfTableModel::flags(const QModelIndex& index) const {
 
 bool DbfTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || isMemo(index.column())) return false;
-    m_table.GotoRecord(index.row() + 1);
-    m_text.setField(index.column() + 1, value.toString());
-    m_table.Post();
+    try {
+        m_stale = true;
+        m_table.GotoRecord(index.row() + 1);
+        m_text.setField(index.column() + 1, value.toString());
+        m_table.Post();
+        m_stale = false;
+    } catch (const Error& e) {
+        report(e.message());
+        return false;
+    }
     emit dataChanged(index, index);
     return true;
 }

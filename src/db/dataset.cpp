@@ -4,6 +4,7 @@
 #include "db/query.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace zu::db {
 
@@ -83,6 +84,7 @@ void TOracleDataSet::Close() {
 }
 
 void TOracleDataSet::Refresh() {
+    postPendingEdit();
     const int keep = RecNo();
     Close();
     Open();
@@ -129,13 +131,24 @@ void TOracleDataSet::setCurrent(int row) {
     emit currentChanged(row);
 }
 
+void TOracleDataSet::postPendingEdit() {
+    if (!m_active || (m_state != dsEdit && m_state != dsInsert)) return;
+    // A row left as it was started has nothing to write.
+    if (std::find(m_modified.begin(), m_modified.end(), true) != m_modified.end())
+        Post();
+    else
+        Cancel();
+}
+
 void TOracleDataSet::First() {
+    postPendingEdit();
     m_bof = true;
     m_eof = m_rows.empty();
     setCurrent(0);
 }
 
 void TOracleDataSet::Next() {
+    postPendingEdit();
     if (m_rows.empty()) {
         m_eof = true;
         return;
@@ -150,6 +163,7 @@ void TOracleDataSet::Next() {
 }
 
 void TOracleDataSet::Prior() {
+    postPendingEdit();
     if (m_current == 0) {
         m_bof = true;
         return;
@@ -160,6 +174,7 @@ void TOracleDataSet::Prior() {
 }
 
 void TOracleDataSet::Last() {
+    postPendingEdit();
     FetchMore(-1);
     m_eof = true;
     m_bof = m_rows.empty();
@@ -167,6 +182,7 @@ void TOracleDataSet::Last() {
 }
 
 void TOracleDataSet::SetRecNo(int recNo) {
+    postPendingEdit();
     while (recNo > static_cast<int>(m_rows.size()) && FetchMore(std::max(FetchSize, 1)) > 0) {
     }
     if (m_rows.empty()) return;
@@ -212,6 +228,7 @@ const Value& TOracleDataSet::currentValue(int column) const {
 
 bool TOracleDataSet::Locate(const QString& fieldName, const Value& wanted, TLocateOptions options) {
     TField& field = FieldByName(fieldName);
+    postPendingEdit();
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString wantedText = wanted.AsString();
     auto matches = [&](const Value& v) {
@@ -263,23 +280,26 @@ void TOracleDataSet::Edit() {
     m_editRow = m_rows[static_cast<size_t>(m_current)];
     m_modified.assign(m_fields.size(), false);
     m_state = dsEdit;
+    emit stateChanged();
 }
 
 void TOracleDataSet::startInsert(int at) {
     if (!m_active) throw zu::Error(QStringLiteral("%1: dataset not open").arg(objectName()));
     if (ReadOnly) throw zu::Error(QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
-    if (m_state != dsBrowse) Cancel();
     m_editRow.assign(m_fields.size(), Value());
     m_modified.assign(m_fields.size(), false);
     m_insertAt = at;
     m_state = dsInsert;
+    emit stateChanged();
 }
 
 void TOracleDataSet::Insert() {
+    postPendingEdit();
     startInsert(m_rows.empty() ? 0 : m_current);
 }
 
 void TOracleDataSet::Append() {
+    postPendingEdit();
     FetchMore(-1);
     startInsert(static_cast<int>(m_rows.size()));
 }
@@ -293,10 +313,12 @@ void TOracleDataSet::setEditValue(int field, const Value& value) {
 }
 
 void TOracleDataSet::Cancel() {
+    const bool editing = m_state == dsEdit || m_state == dsInsert;
     m_editRow.clear();
     m_modified.clear();
     m_insertAt = -1;
     if (m_active) m_state = dsBrowse;
+    if (editing) emit stateChanged();
 }
 
 namespace {
@@ -382,6 +404,7 @@ void TOracleDataSet::Post() {
         emit rowChanged(row);
     } else {
         row = std::clamp(m_insertAt, 0, static_cast<int>(m_rows.size()));
+        emit rowAboutToBeInserted(row);
         m_rows.insert(m_rows.begin() + row, m_editRow);
         for (Change& c : m_pending)
             if (c.row >= row) ++c.row;
@@ -398,6 +421,10 @@ void TOracleDataSet::Post() {
 }
 
 void TOracleDataSet::Delete() {
+    if (m_active && m_state == dsInsert) {
+        Cancel();
+        return;
+    }
     if (!m_active || m_rows.empty())
         throw zu::Error(QStringLiteral("%1: no row to delete").arg(objectName()));
     if (ReadOnly) throw zu::Error(QStringLiteral("%1: cannot modify a read-only dataset").arg(objectName()));
@@ -418,6 +445,7 @@ void TOracleDataSet::Delete() {
         execute(change);
         if (CommitOnPost) Session()->Commit();
     }
+    emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
     for (Change& c : m_pending)
         if (c.row > row) --c.row;
@@ -466,6 +494,7 @@ void TOracleDataSet::CancelUpdates() {
 }
 
 void TOracleDataSet::RefreshRecord() {
+    postPendingEdit();
     if (!m_active || m_rows.empty()) return;
     const int rid = rowidField();
     if (rid < 0) {

@@ -78,6 +78,9 @@ public:
 
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
+    // Every move (and Refresh, RefreshRecord, Insert, Append) first posts a row being edited or inserted
+    // (one with no field set is only cancelled); when that post fails the move does not happen and the
+    // row stays in edit for the caller to correct or Cancel.
     void First();
     void Next();
     void Prior();
@@ -105,6 +108,7 @@ public:
     void Append(); // a new row at the end
     void Post();
     void Cancel();
+    // Deletes the current row; a row being inserted is only dropped (as Cancel).
     void Delete();
     bool UpdatesPending() const { return !m_pending.empty(); }
     // Runs the cached changes in order; on an error the ones not yet run stay pending.
@@ -128,8 +132,13 @@ signals:
     void rowsFetched(int first, int last);
     void currentChanged(int row);
     void rowChanged(int row);
+    // Around every row put into or taken out of the rows fetched so far (not for rows fetched).
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // Edit, Insert or Append began, or Post or Cancel ended it.
+    void stateChanged();
 
 protected:
     void sessionEnding() override;
@@ -144,6 +153,7 @@ private:
         int row = -1; // the buffered row it belongs to (inserts get their ROWID there)
     };
     void setCurrent(int row);
+    void postPendingEdit();
     void setEditValue(int field, const Value& value);
     int rowidField() const;
     QString updatingTable() const;

@@ -7,8 +7,14 @@ namespace zu::db {
 
 class TOracleDataSet;
 
+// The vertical header data of a row under this role tells a grid how the data set stands on it: the
+// current row while the data set edits it or inserts a row there, every other row browsing.
+constexpr int kRowStateRole = Qt::UserRole + 0x4B53;
+enum TModelRowState { rsBrowsing = 0, rsEditing = 1, rsInserting = 2 };
+
 // A table model over a data set for every grid: column titles are the field names, rows are fetched as
-// the view scrolls (canFetchMore/fetchMore), values show as the data set's AsString shows them.
+// the view scrolls (canFetchMore/fetchMore), values show as the data set's AsString shows them. revert()
+// cancels the data set's edit or new row.
 class TOracleDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,6 +29,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    void revert() override;
 
 private:
     void reset();
@@ -30,6 +37,8 @@ private:
     QPointer<TOracleDataSet> m_ds;
     int m_rows = 0;
     int m_columns = 0;
+    // While a change is announced, nothing fetches (a fetch would be a change inside the change).
+    bool m_changing = false;
     QList<QMetaObject::Connection> m_connections;
 };
 

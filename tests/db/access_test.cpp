@@ -3,6 +3,9 @@
 #include "db/dbtest.h"
 #include "support/scripteddialogs.h"
 
+#include <QAbstractItemModelTester>
+#include <functional>
+
 using namespace zu::db;
 using zu::test::errorOf;
 using zu::test::execute;
@@ -406,6 +409,7 @@ TEST_F(Access, DataSetEditsPostsAndDeletesByRowid) {
     config.DeclareVariable(QStringLiteral("zadnji"), otString);
     config.SetVariable(QStringLiteral("zadnji"), QStringLiteral("N"));
     TOracleDataSetModel model(&config);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     config.Open();
     config.Edit();
     config.FieldByName(QStringLiteral("DNEVI_X0")).SetAsString(QStringLiteral("PO,TO"));
@@ -448,6 +452,110 @@ TEST_F(Access, DataSetEditsPostsAndDeletesByRowid) {
     zula->Commit();
 }
 
+// Leaving a row that is being edited or inserted posts it first, whichever way the data set moves; a post
+// that fails keeps the edit and the row, and says why.
+TEST_F(Access, MovingOffAnEditedOrInsertedRowPostsItFirst) {
+    instance->run(
+        QStringLiteral("CREATE TABLE ZULA.MOVES (ID NUMBER(10) NOT NULL, NAZIV VARCHAR2(10), CONSTRAINT "
+                       "PK_MOVES PRIMARY KEY (ID));\n"
+                       "INSERT INTO ZULA.MOVES VALUES (1, 'a');\nINSERT INTO ZULA.MOVES VALUES (2, 'b');\n"
+                       "INSERT INTO ZULA.MOVES VALUES (3, 'c');\nCOMMIT;\n"));
+    auto rows = [&] {
+        return queryRows(*zula, QStringLiteral("select id, naziv from zula.moves order by id"));
+    };
+    auto restore = [&] {
+        execute(*zula, QStringLiteral("delete from zula.moves where id > 3"));
+        execute(*zula, QStringLiteral("update zula.moves set naziv = decode(id, 1, 'a', 2, 'b', 'c')"));
+        zula->Commit();
+    };
+    TOracleDataSet ds(zula.get());
+    ds.SQL = QStringList{QStringLiteral("select rowid, id, naziv from zula.moves order by id")};
+    TOracleDataSetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    struct Move {
+        const char* name;
+        std::function<void(TOracleDataSet&)> move;
+        int recNo; // where the data set stands afterwards
+    };
+    const Move moves[] = {
+        {"Next", [](TOracleDataSet& d) { d.Next(); }, 3},
+        {"Prior", [](TOracleDataSet& d) { d.Prior(); }, 1},
+        {"First", [](TOracleDataSet& d) { d.First(); }, 1},
+        {"Last", [](TOracleDataSet& d) { d.Last(); }, 3},
+        {"SetRecNo", [](TOracleDataSet& d) { d.SetRecNo(3); }, 3},
+        {"SetRecNo same row", [](TOracleDataSet& d) { d.SetRecNo(2); }, 2},
+        {"Locate", [](TOracleDataSet& d) { d.Locate(QStringLiteral("ID"), 1); }, 1},
+        {"Refresh", [](TOracleDataSet& d) { d.Refresh(); }, 2},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        ds.Open();
+        ds.SetRecNo(2);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NAZIV")).SetAsString(QStringLiteral("changed"));
+        m.move(ds);
+        EXPECT_EQ(ds.State(), dsBrowse);
+        EXPECT_EQ(ds.RecNo(), m.recNo);
+        ds.Post(); // nothing left to write onto the row it moved to
+        EXPECT_EQ(rows(), (QStringList{"1|a", "2|changed", "3|c"}));
+        ds.Close();
+        restore();
+
+        // A new row is posted by the same moves.
+        ds.Open();
+        ds.SetRecNo(2);
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID")).SetAsInteger(4);
+        ds.FieldByName(QStringLiteral("NAZIV")).SetAsString(QStringLiteral("new"));
+        m.move(ds);
+        EXPECT_EQ(ds.State(), dsBrowse);
+        EXPECT_EQ(rows(), (QStringList{"1|a", "2|b", "3|c", "4|new"}));
+        EXPECT_EQ(model.rowCount(), 4);
+        ds.Close();
+        restore();
+    }
+
+    ds.Open();
+    // Starting a new row posts the edit of the current one.
+    ds.SetRecNo(1);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NAZIV")).SetAsString(QStringLiteral("kept"));
+    ds.Insert();
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(rows(), (QStringList{"1|kept", "2|b", "3|c"}));
+    // Deleting a row that is being inserted drops only the new row.
+    ds.Delete();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(rows(), (QStringList{"1|kept", "2|b", "3|c"}));
+    EXPECT_EQ(ds.RecordCount(), 3);
+    // A new row left empty is dropped by a move, not written.
+    ds.Append();
+    ds.First();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    // A move whose post fails moves nowhere: the edit stays for the caller to correct or cancel.
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("ID")).SetAsInteger(3);
+    try {
+        ds.Next();
+        ADD_FAILURE() << "the post broke no constraint";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-00001"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID")).AsInteger(), 3);
+    ds.Cancel();
+    ds.Next();
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(rows(), (QStringList{"1|kept", "2|b", "3|c"}));
+    ds.Close();
+    execute(*zula, QStringLiteral("drop table zula.moves"));
+}
+
 TEST_F(Access, RowsDeletedThroughAForUpdateJoinWhileItStaysOpen) {
     instance->run(
         QStringLiteral("CREATE TABLE ZULA.LINKS (K NUMBER, G NUMBER);\n"
@@ -474,6 +582,7 @@ TEST_F(Access, ModelShowsFieldsAndFetchesAsTheViewScrolls) {
     ds.SQL = QStringList{
         QStringLiteral("select n, to_date('01.01.2024','DD.MM.YYYY') + n d from zula.numbers order by n")};
     TOracleDataSetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 0);
     ds.Open();
     EXPECT_EQ(model.columnCount(), 2);

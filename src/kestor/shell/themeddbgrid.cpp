@@ -1,7 +1,7 @@
 #include "kestor/shell/themeddbgrid.h"
 
 #include "db/dataset.h"
-#include "db/model.h"
+#include "kestor/shell/rules.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -11,6 +11,9 @@
 #include <QWheelEvent>
 
 namespace zu::kestor {
+
+static_assert(int(TRowState::Browse) == db::rsBrowsing && int(TRowState::Edit) == db::rsEditing &&
+              int(TRowState::Insert) == db::rsInserting);
 
 // --- titles --------------------------------------------------------------------------------------
 
@@ -192,8 +195,13 @@ void TThemedDBGrid::setModel(QAbstractItemModel* model) {
                                   [this](const QModelIndex& current) {
                                       if (m_syncing || !m_dataSet || !current.isValid()) return;
                                       m_syncing = true;
-                                      m_dataSet->SetRecNo(current.row() + 1);
+                                      // Moving posts the data set's edit first: a failed post keeps the row,
+                                      // a posted new row shifts the rows below it.
+                                      const int row = current.row();
+                                      guarded([this, row] { m_dataSet->SetRecNo(row + 1); });
                                       m_syncing = false;
+                                      if (m_dataSet && m_dataSet->Active())
+                                          followDataSet(m_dataSet->RecNo() - 1);
                                   });
     m_modelConnections << connect(selectionModel(), &QItemSelectionModel::selectionChanged, m_indicator,
                                   [this] { m_indicator->viewport()->update(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/model.h"
 #include "kestor/shell/gridrules.h"
 
 #include <QHash>
@@ -19,8 +20,9 @@ namespace zu::kestor {
 class TThemedDBGrid;
 
 // A model reports a row that is being inserted or edited through this role of its vertical header data
-// (a TRowState as int); the grid's own cell editing counts as editing by itself.
-constexpr int kRowStateRole = Qt::UserRole + 0x4B53;
+// (a TRowState as int, as the data set model reports it); the grid's own cell editing counts as editing
+// by itself.
+constexpr int kRowStateRole = db::kRowStateRole;
 
 // The title row: header items drawn by the style, hot under the mouse, pressed while clicked.
 class TThemedTitles : public QHeaderView {

@@ -3,8 +3,10 @@
 #include "db/oracle.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "support/qtprinters.h"
+#include "support/scripteddialogs.h"
 #include "support/testinstance.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -33,6 +35,8 @@ protected:
         ds->FetchSize = 25;
         grid.resize(400, 300);
         grid.setDataSet(ds.get());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         ds->Open();
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
@@ -51,6 +55,7 @@ protected:
     std::unique_ptr<zu::db::TOracleSession> session;
     std::unique_ptr<TOracleDataSet> ds;
     TThemedDBGrid grid;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 std::unique_ptr<TestInstance> GridTest::db;
 
@@ -167,10 +172,82 @@ TEST_F(GridTest, ColumnWidthsSetByTheUserSurviveReopening) {
     EXPECT_EQ(titles->sectionSize(0), widened);
 }
 
+// Over a data set that edits: the marks follow the data set's state, the wheel cancels its edit or new
+// row, and a move of the grid posts the edit first (a post that fails keeps the grid on the row).
+TEST_F(GridTest, TheDataSetsEditIsMarkedCancelledByTheWheelAndPostedByMoves) {
+    ds->Close();
+    ds->SQL = {"select rowid, nr, naziv from zula.many", "order by nr"};
+    ds->Open();
+    auto naziv = [&](int nr) {
+        TOracleDataSet q(session.get());
+        q.SQL = {QStringLiteral("select naziv from zula.many where nr = %1").arg(nr)};
+        q.Open();
+        return q.Fields(0).AsString();
+    };
+    auto wheelDown = [&] { wheel(Qt::NoModifier, true); };
+
+    ds->SetRecNo(5);
+    ASSERT_EQ(grid.currentIndex().row(), 4);
+    EXPECT_EQ(grid.indicatorMarkFor(4), TIndicatorMark::Arrow);
+    ds->Edit();
+    EXPECT_EQ(grid.rowState(), TRowState::Edit);
+    EXPECT_EQ(grid.indicatorMarkFor(4), TIndicatorMark::Edit);
+    EXPECT_EQ(grid.indicatorMarkFor(5), TIndicatorMark::None);
+    ds->FieldByName("NAZIV").SetAsString("changed");
+    wheelDown();
+    EXPECT_EQ(ds->State(), zu::db::dsBrowse) << "the wheel cancels the edit";
+    EXPECT_EQ(ds->RecNo(), 7);
+    EXPECT_EQ(naziv(5), QStringLiteral("Vrstica 5"));
+    EXPECT_EQ(grid.indicatorMarkFor(6), TIndicatorMark::Arrow);
+
+    const int rows = grid.model()->rowCount();
+    ds->Insert();
+    EXPECT_EQ(grid.rowState(), TRowState::Insert);
+    EXPECT_EQ(grid.indicatorMarkFor(6), TIndicatorMark::Insert);
+    ds->FieldByName("NR").SetAsInteger(9999);
+    wheelDown();
+    EXPECT_EQ(ds->State(), zu::db::dsBrowse);
+    EXPECT_EQ(ds->RecNo(), 9);
+    EXPECT_EQ(grid.model()->rowCount(), rows);
+    EXPECT_EQ(naziv(9999), QString()) << "the new row was cancelled, not posted";
+
+    // The cursor keys move the grid: the edit is posted first.
+    zu::test::ScopedDialogs dialogs;
+    ds->SetRecNo(5);
+    ds->Edit();
+    ds->FieldByName("NAZIV").SetAsString("posted");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(ds->State(), zu::db::dsBrowse);
+    EXPECT_EQ(ds->RecNo(), 6);
+    EXPECT_EQ(naziv(5), QStringLiteral("posted"));
+    EXPECT_EQ(naziv(6), QStringLiteral("Vrstica 6"));
+
+    // A post that fails shows why and keeps the grid and the data set on the edited row.
+    ds->Edit();
+    ds->FieldByName("NR").SetAsInteger(7);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("ORA-00001")))
+        << dialogs->texts()[0].toStdString();
+    EXPECT_EQ(ds->State(), zu::db::dsEdit);
+    EXPECT_EQ(ds->RecNo(), 6);
+    EXPECT_EQ(grid.currentIndex().row(), 5);
+    EXPECT_EQ(grid.indicatorMarkFor(5), TIndicatorMark::Edit);
+    ds->Cancel();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(ds->RecNo(), 7);
+
+    TOracleDataSet restore(session.get());
+    restore.SQL = {"update zula.many set naziv = 'Vrstica 5' where nr = 5"};
+    restore.ExecSQL();
+    session->Commit();
+}
+
 TEST(ThemedGrid, EditingIsMarkedAndTheWheelCancelsIt) {
     QStandardItemModel model(20, 2);
     for (int r = 0; r < 20; ++r)
         model.setItem(r, 0, new QStandardItem(QString::number(r)));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TThemedDBGrid grid;
     grid.setModel(&model);
     grid.resize(300, 300);

@@ -5,7 +5,10 @@
 #include "db/embedded/instance.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <sqlite3.h>
@@ -57,6 +60,11 @@ public:
         m_p.write("EXIT\n");
         m_p.waitForFinished(10000);
     }
+    // Ends the program without letting it log off.
+    void crash() {
+        m_p.kill();
+        m_p.waitForFinished(10000);
+    }
 
 private:
     QString line(int timeoutMs = 20000) {
@@ -85,6 +93,23 @@ protected:
 };
 
 std::unique_ptr<TestInstance> Live::instance;
+
+QString sessionsFile(const TestInstance& db) {
+    return zu::db::embedded::instanceFile(TestInstance::folder(), db.name()).chopped(4) +
+           QStringLiteral(".sessions");
+}
+
+// Whether the raw bytes of a file hold a text (as the registry keeps it, UTF-16, or as UTF-8).
+bool fileHolds(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes.contains(utf16) || bytes.contains(text.toUtf8());
+}
 
 TEST_F(Live, TwoProcessesSeeEachOtherAndOneKillsTheOther) {
     auto system = instance->logOn(QStringLiteral("SYSTEM"));
@@ -282,6 +307,87 @@ TEST_F(Live, ForeignKeysAndChecksAreEnforcedWithOraclesMessages) {
     execute(*zula, QStringLiteral("insert into zula.child_x values (3, 42)"));
     execute(*zula, QStringLiteral("drop table zula.child_x"));
 }
+
+TEST_F(Live, PasswordsNeverReachTheSessionsFileAndAnEndedSessionLeavesNothingThere) {
+    const QString file = sessionsFile(*instance);
+    auto sys = instance->logOn(QStringLiteral("SYS"));
+    struct Case {
+        const char* sql;
+        const char* secret;
+    };
+    const Case cases[] = {
+        {"CREATE USER PWSHOWN IDENTIFIED BY Skrivnost1", "Skrivnost1"},
+        {"alter user pwshown identified by \"Druga Skrivnost2\"", "Skrivnost2"},
+        {"ALTER USER PWSHOWN\n  IDENTIFIED BY\n  Tretja3 ACCOUNT UNLOCK", "Tretja3"},
+    };
+    for (const Case& c : cases) {
+        execute(*sys, QString::fromUtf8(c.sql));
+        const QString secret = QString::fromUtf8(c.secret);
+        EXPECT_FALSE(fileHolds(file, secret)) << c.sql;
+        EXPECT_FALSE(queryRows(*sys, QStringLiteral("select * from v$session")).join(u'\n').contains(secret))
+            << c.sql;
+    }
+    // The statement is there, masked, while its session lives.
+    EXPECT_TRUE(fileHolds(file, QStringLiteral("ACCOUNT UNLOCK")));
+    EXPECT_FALSE(fileHolds(file, QStringLiteral("Tretja3")));
+    queryRows(*sys, QStringLiteral("select 1 from dual"));
+
+    // A session's slot keeps nothing of it after log-off, a kill or the end of its process.
+    auto user = instance->logOn(QStringLiteral("PWSHOWN"), QStringLiteral("Tretja3"));
+    queryRows(*user, QStringLiteral("select 'ZNAK_ODJAVA' from dual"));
+    EXPECT_TRUE(fileHolds(file, QStringLiteral("ZNAK_ODJAVA")));
+    EXPECT_TRUE(fileHolds(file, QStringLiteral("PWSHOWN")));
+    user->LogOff();
+    EXPECT_FALSE(fileHolds(file, QStringLiteral("ZNAK_ODJAVA")));
+    EXPECT_FALSE(fileHolds(file, QStringLiteral("PWSHOWN")));
+
+    auto victim = instance->logOn(QStringLiteral("ZULA"));
+    queryRows(*victim, QStringLiteral("select 'ZNAK_UBIT' from dual"));
+    EXPECT_TRUE(fileHolds(file, QStringLiteral("ZNAK_UBIT")));
+    const QString id = queryRows(*sys, QStringLiteral("select sid || ',' || serial# from v$session where "
+                                                      "username = 'ZULA'"))
+                           .value(0);
+    execute(*sys, QStringLiteral("alter system kill session '%1'").arg(id));
+    EXPECT_FALSE(fileHolds(file, QStringLiteral("ZNAK_UBIT")));
+
+    Probe probe(*instance, QStringLiteral("ZULA"));
+    EXPECT_EQ(probe.ask(QStringLiteral("Q select 'ZNAK_PROCES' from dual")),
+              (QStringList{"ROW ZNAK_PROCES", "DONE"}));
+    EXPECT_TRUE(fileHolds(file, QStringLiteral("ZNAK_PROCES")));
+    probe.crash();
+    queryRows(*sys, QStringLiteral("select sid from v$session")); // the next reader frees the slot
+    EXPECT_FALSE(fileHolds(file, QStringLiteral("ZNAK_PROCES")));
+    execute(*sys, QStringLiteral("drop user pwshown"));
+}
+
+#ifdef Q_OS_UNIX
+TEST(LiveFiles, TheFilesOfAnInstanceAreTheOwnersOnly) {
+    TestInstance db;
+    const QString zdb = zu::db::embedded::instanceFile(TestInstance::folder(), db.name());
+    const QStringList files{zdb, zdb + QStringLiteral("-wal"), zdb + QStringLiteral("-shm"),
+                            sessionsFile(db)};
+    const QString dump = QDir(TestInstance::folder()).filePath(db.name() + QStringLiteral("_udump"));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto check = [&](const char* when) {
+        for (const QString& f : files + QStringList{dump}) {
+            ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+            EXPECT_EQ(QFileInfo(f).permissions() & others, QFileDevice::Permissions())
+                << f.toStdString() << " " << when;
+        }
+    };
+    {
+        auto zula = db.logOn();
+        check("made");
+        // Files an earlier engine left readable by everyone are closed when their owner opens them.
+        for (const QString& f : files)
+            QFile::setPermissions(f, QFileInfo(f).permissions() | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther);
+    }
+    auto zula = db.logOn();
+    check("opened");
+}
+#endif
 
 TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
     TestInstance db;

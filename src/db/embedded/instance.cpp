@@ -1,6 +1,7 @@
 #include "db/embedded/instance.h"
 
 #include "db/embedded/dictionary.h"
+#include "db/embedded/platform.h"
 #include "db/embedded/sqlite.h"
 #include "shared/error.h"
 #include "shared/inifile.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -114,6 +116,13 @@ void createInstance(const QString& folder, const QString& name, const QString& p
     const QString path = instanceFile(folder, name);
     if (QFileInfo::exists(path))
         throw zu::Error(QStringLiteral("The instance %1 already exists in %2").arg(name.toUpper(), folder));
+    {
+        // Made here, readable by the owner only; SQLite gives its -wal and -shm files the same rights.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw zu::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
     sqlite3* db = openConnection(path, true);
     try {
         execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
@@ -162,7 +171,10 @@ void createInstance(const QString& folder, const QString& name, const QString& p
             Stmt p(db,
                    "INSERT INTO zdb_parameters(num, name, type, value, description) VALUES (?, ?, ?, ?, ?)");
             const QString dump = QDir(folder).absoluteFilePath(name.toUpper() + QStringLiteral("_udump"));
-            QDir().mkpath(dump); // where trace files go
+            // Where trace files go; they hold statement texts.
+            QDir().mkpath(dump);
+            QFile::setPermissions(dump,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             struct Param {
                 int num;
                 const char* name;
@@ -248,7 +260,10 @@ std::shared_ptr<Instance> Instance::open(const QString& path, const QString& ser
     std::lock_guard lock(r.mutex);
     if (auto existing = r.open.value(key).lock()) return existing;
     std::shared_ptr<Instance> inst(new Instance(key, serviceName));
+    platform::restrictToOwner(key);
     sqlite3* db = openConnection(key);
+    for (const char* suffix : {"-wal", "-shm"})
+        platform::restrictToOwner(key + QLatin1String(suffix));
     try {
         const bool upgraded = upgrade(db);
         inst->m_catalog = Catalog::load(db);

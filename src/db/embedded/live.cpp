@@ -1,5 +1,6 @@
 // What a session shares with every other process through the live registry: who it is, what it runs,
 // what its open transaction changed, and whether someone killed it.
+#include "db/display.h"
 #include "db/embedded/cursor.h"
 #include "db/embedded/dictionary.h"
 #include "db/embedded/formats.h"
@@ -102,8 +103,14 @@ void EmbeddedSession::killedHere() {
 void EmbeddedSession::beginCall(const QString& sql) {
     checkKilled();
     checkOpen();
-    if (m_live.slot >= 0)
-        m_instance->registry().callStarted(m_live.slot, sql, SessionRegistry::hashOf(sql), commandOf(sql));
+    if (m_live.slot < 0) return;
+    // Every process reads the registry: a password never goes there. The same statement runs many times.
+    if (sql != m_callSql) {
+        m_callSql = sql;
+        m_callShown = maskPasswords(sql);
+        m_callHash = SessionRegistry::hashOf(m_callShown);
+    }
+    m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandOf(sql));
 }
 
 void EmbeddedSession::endCall(qint64 rows) {

@@ -9,5 +9,8 @@ namespace zu::db::embedded::platform {
 bool processAlive(qint64 pid);
 // The operating-system user of this process.
 QString osUser();
+// Takes the rights of everyone else away from a file this user owns (where the system has such rights);
+// a file that is missing or someone else's stays as it is.
+void restrictToOwner(const QString& path);
 
 } // namespace zu::db::embedded::platform

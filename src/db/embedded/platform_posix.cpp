@@ -1,8 +1,10 @@
 #include "db/embedded/platform.h"
 
+#include <QFile>
 #include <cerrno>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zu::db::embedded::platform {
@@ -15,6 +17,13 @@ bool processAlive(qint64 pid) {
 QString osUser() {
     if (const passwd* pw = ::getpwuid(::geteuid())) return QString::fromLocal8Bit(pw->pw_name);
     return qEnvironmentVariable("USER");
+}
+
+void restrictToOwner(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 077) != 0) ::chmod(name.constData(), st.st_mode & 07700);
 }
 
 } // namespace zu::db::embedded::platform

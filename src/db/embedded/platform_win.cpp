@@ -18,4 +18,8 @@ QString osUser() {
     return qEnvironmentVariable("USERNAME");
 }
 
+void restrictToOwner(const QString&) {
+    // No mode bits here: a file takes the access list of its folder.
+}
+
 } // namespace zu::db::embedded::platform

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 namespace zu::db::embedded {
@@ -74,8 +75,10 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
     QString path = instancePath;
     if (path.endsWith(QLatin1String(".zdb"), Qt::CaseInsensitive)) path.chop(4);
     m_file.setFileName(path + QStringLiteral(".sessions"));
-    if (!m_file.open(QIODevice::ReadWrite))
+    // Statement texts are in here: readable by the owner only, also when an earlier engine made it.
+    if (!m_file.open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+    platform::restrictToOwner(m_file.fileName());
     const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots);
     if (m_file.size() < size) {
         // Reopened after growing it, so that the mapping sees the new size.
@@ -96,6 +99,11 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
         h->slotSize = sizeof(Slot);
         std::memcpy(h->magic, kMagic, sizeof kMagic);
     }
+    // Free slots that an earlier engine left with their last session's data.
+    for (int i = 0; i < kSlots; ++i) {
+        quint32 st = kFree;
+        if (!isClear(*slot(i)) && at(slot(i)->state).compare_exchange_strong(st, kClaimed)) wipe(i);
+    }
 }
 
 SessionRegistry::~SessionRegistry() {
@@ -104,6 +112,28 @@ SessionRegistry::~SessionRegistry() {
 
 SessionRegistry::Slot* SessionRegistry::slot(int i) const {
     return reinterpret_cast<Slot*>(m_map + sizeof(Header)) + i;
+}
+
+namespace {
+
+// Everything of a slot after its sequence counter and state.
+constexpr size_t kDataOffset = 2 * sizeof(quint32);
+
+} // namespace
+
+bool SessionRegistry::isClear(const Slot& s) {
+    static_assert(offsetof(Slot, serial) == kDataOffset);
+    static const Slot zero{};
+    return std::memcmp(reinterpret_cast<const char*>(&s) + kDataOffset,
+                       reinterpret_cast<const char*>(&zero) + kDataOffset, sizeof(Slot) - kDataOffset) == 0;
+}
+
+void SessionRegistry::wipe(int i) {
+    // The caller has claimed the slot: nobody reads it while it is wiped.
+    write(i, [](Slot& w) {
+        std::memset(reinterpret_cast<char*>(&w) + kDataOffset, 0, sizeof(Slot) - kDataOffset);
+    });
+    at(slot(i)->state).store(kFree);
 }
 
 template <typename F> void SessionRegistry::write(int i, F&& change) {
@@ -124,7 +154,7 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
                 // Second pass: take over slots whose process has ended.
                 quint32 st = at(s->state).load();
                 if ((st == kUsed || st == kKilled) && !platform::processAlive(at(s->pid).load()))
-                    at(s->state).compare_exchange_strong(st, kFree);
+                    expected = st;
             }
             if (!at(s->state).compare_exchange_strong(expected, kClaimed)) continue;
             Session out = identity;
@@ -135,6 +165,7 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
             out.serial = static_cast<int>(at(h->nextSerial).fetch_add(1) % 65535 + 1);
             out.logonTime = QDateTime::currentDateTime();
             write(i, [&](Slot& w) {
+                std::memset(reinterpret_cast<char*>(&w) + kDataOffset, 0, sizeof(Slot) - kDataOffset);
                 w.serial = static_cast<quint32>(out.serial);
                 w.command = 0;
                 w.pid = pid;
@@ -166,7 +197,9 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
 
 void SessionRegistry::close(int i) {
     if (i < 0 || i >= kSlots) return;
-    at(slot(i)->state).store(kFree);
+    // Nothing of an ended session stays in the file.
+    at(slot(i)->state).store(kClaimed);
+    wipe(i);
 }
 
 std::optional<SessionRegistry::Session> SessionRegistry::session(int i) {
@@ -217,7 +250,7 @@ std::vector<SessionRegistry::Session> SessionRegistry::sessions() {
         quint32 st = at(s->state).load();
         if (st != kUsed && st != kKilled) continue;
         if (!platform::processAlive(at(s->pid).load())) {
-            at(s->state).compare_exchange_strong(st, kFree);
+            if (at(s->state).compare_exchange_strong(st, kClaimed)) wipe(i);
             continue;
         }
         if (auto one = session(i)) out.push_back(std::move(*one));

@@ -13,8 +13,8 @@ namespace zu::db::embedded {
 // the instance ("NAME.sessions") with a fixed slot per session. A session writes only its own slot, with
 // a sequence counter around each change so that readers in other processes copy consistent values; slots
 // are claimed and freed by compare-and-swap, so no lock is held across processes. A slot whose process
-// has ended is freed by the next reader. V$SESSION, V$PROCESS, the lock list and ALTER SYSTEM KILL SESSION
-// work from here.
+// has ended is freed by the next reader; a freed slot is wiped. The file is readable by its owner only.
+// V$SESSION, V$PROCESS, the lock list and ALTER SYSTEM KILL SESSION work from here.
 class SessionRegistry {
 public:
     static constexpr int kSlots = 256;
@@ -79,7 +79,7 @@ public:
     KillResult kill(int sid, int serial);
     bool killed(int slot) const;
 
-    // The session's own slot.
+    // The session's own slot. The text is kept as given: mask its passwords first.
     void callStarted(int slot, const QString& sql, quint32 hash, int command);
     // The call is over: counts one execution and the rows it processed.
     void callEnded(int slot, qint64 rows);
@@ -98,6 +98,9 @@ public:
 private:
     struct Slot;
     Slot* slot(int i) const;
+    static bool isClear(const Slot& s);
+    // Wipes a claimed slot and frees it.
+    void wipe(int i);
     template <typename F> void write(int i, F&& change);
 
     QFile m_file;

@@ -103,6 +103,8 @@ private:
     QSet<sqlite3_stmt*> m_busy;
     QSet<EmbeddedCursor*> m_cursors;
     SessionRegistry::Session m_live;
+    QString m_callSql, m_callShown; // the last statement and its text as the registry shows it
+    quint32 m_callHash = 0;
     bool m_killed = false;
     mutable bool m_killReported = false;
     qint64 m_transactionStartMs = 0;

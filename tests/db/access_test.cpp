@@ -345,6 +345,81 @@ TEST_F(Access, TransactionsCommitRollBackAndDdlCommits) {
     execute(*other, QStringLiteral("drop table zula.ddl_commits"));
 }
 
+TEST_F(Access, SavepointsUndoWhatFollowedThemAndKeepTheTransaction) {
+    auto other = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    const QString mine =
+        QStringLiteral("select sifra2 from zula.t2 where sifra2 between 80 and 89 order by 1");
+    // Each statement in turn, its error (empty: none) and this session's rows after it.
+    struct Step {
+        const char* sql;
+        const char* error;
+        std::vector<const char*> rows;
+    };
+    const char* const never = "ORA-01086: savepoint '%1' never established in this session or is invalid";
+    const Step steps[] = {
+        {"rollback to savepoint a", never, {}},
+        {"savepoint a", "", {}},
+        {"insert into zula.t2 values (80, 'A')", "", {"80"}},
+        {"savepoint b", "", {"80"}},
+        {"insert into zula.t2 values (81, 'B')", "", {"80", "81"}},
+        {"rollback to savepoint b", "", {"80"}},
+        {"insert into zula.t2 values (82, 'C')", "", {"80", "82"}},
+        {"rollback work to b", "", {"80"}}, // B stays after a rollback to it
+        {"rollback to a", "", {}},
+        {"rollback to b", never, {}}, // set after A: gone with it
+        {"insert into zula.t2 values (83, 'D')", "", {"83"}},
+        {"savepoint a", "", {"83"}}, // the name moves
+        {"insert into zula.t2 values (84, 'E')", "", {"83", "84"}},
+        {"savepoint \"a; commit\"", "", {"83", "84"}}, // a quoted name is only a name
+        {"insert into zula.t2 values (85, 'F')", "", {"83", "84", "85"}},
+        {"rollback to \"a; commit\"", "", {"83", "84"}},
+        {"rollback to a", "", {"83"}},
+        {"insert into zula.t2 values (80, 'G')", "", {"80", "83"}},
+        {"insert into zula.t2 values (80, 'H')", "ORA-00001", {"80", "83"}}, // a failed statement keeps A
+        {"rollback to a", "", {"83"}},
+        {"commit", "", {"83"}},
+        {"rollback to a", never, {"83"}}, // a commit forgets the savepoints
+        {"savepoint", "ORA-00921: unexpected end of SQL command", {"83"}},
+        {"savepoint 1a", "ORA-00931: missing identifier", {"83"}},
+        {"savepoint select", "ORA-00931: missing identifier", {"83"}},
+        {"savepoint a b", "ORA-00933: SQL command not properly ended", {"83"}},
+        {"savepoint a; commit", "ORA-00911: invalid character", {"83"}},
+        {"savepoint abcdefghijabcdefghijabcdefghijx", "ORA-00972: identifier is too long", {"83"}},
+        {"rollback to savepoint", "ORA-00921: unexpected end of SQL command", {"83"}},
+    };
+    for (const Step& step : steps) {
+        const QString sql = QString::fromUtf8(step.sql);
+        QString error;
+        try {
+            execute(*zula, sql);
+        } catch (const EOracleError& e) {
+            error = e.message();
+        }
+        QString want = QString::fromUtf8(step.error);
+        if (want.contains(u'%')) want = want.arg(sql.section(u' ', -1).toUpper());
+        EXPECT_TRUE(want.isEmpty() ? error.isEmpty() : error.startsWith(want))
+            << step.sql << ": " << error.toStdString();
+        QStringList rows;
+        for (const char* r : step.rows)
+            rows << QString::fromUtf8(r);
+        EXPECT_EQ(queryRows(*zula, mine), rows) << step.sql;
+    }
+    // A savepoint opens the transaction; a rollback to one keeps it open and its changes unseen by others.
+    execute(*zula, QStringLiteral("savepoint s"));
+    execute(*zula, QStringLiteral("insert into zula.t2 values (86, 'I')"));
+    execute(*zula, QStringLiteral("savepoint t"));
+    execute(*zula, QStringLiteral("insert into zula.t2 values (87, 'J')"));
+    execute(*zula, QStringLiteral("rollback to t"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select count(*) from v$session where username = 'ZULA' and "
+                                               "taddr is not null")),
+              QStringList{"1"});
+    EXPECT_EQ(queryRows(*other, mine), QStringList{"83"});
+    zula->Rollback();
+    EXPECT_EQ(queryRows(*zula, mine), QStringList{"83"});
+    execute(*zula, QStringLiteral("delete from zula.t2 where sifra2 = 83"));
+    zula->Commit();
+}
+
 TEST_F(Access, StatementDisplayShowsTextAndValuesButNoPassword) {
     QList<StatementDisplay> shown;
     const StatementDisplayHook previous =

@@ -266,7 +266,8 @@ struct KillSessionStmt {
 };
 
 struct TransactionStmt {
-    bool commit = true;
+    enum class K { Commit, Rollback, Savepoint, RollbackTo } k = K::Commit;
+    QString savepoint; // SAVEPOINT and ROLLBACK TO
 };
 
 // Statements that are accepted and change nothing: ALTER SESSION, COMMENT ON, SET ROLE ...

@@ -332,13 +332,25 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         m_kind = driver::StatementKind::Ddl;
         m_session->executeDdl(*m_tr->statement);
         return;
-    case Translation::Kind::Transaction:
+    case Translation::Kind::Transaction: {
         m_kind = driver::StatementKind::Other;
-        if (std::get<ast::TransactionStmt>(*m_tr->statement).commit)
+        const auto& t = std::get<ast::TransactionStmt>(*m_tr->statement);
+        switch (t.k) {
+        case ast::TransactionStmt::K::Commit:
             m_session->commit();
-        else
+            break;
+        case ast::TransactionStmt::K::Rollback:
             m_session->rollback();
+            break;
+        case ast::TransactionStmt::K::Savepoint:
+            m_session->savepoint(t.savepoint);
+            break;
+        case ast::TransactionStmt::K::RollbackTo:
+            m_session->rollbackTo(t.savepoint);
+            break;
+        }
         return;
+    }
     case Translation::Kind::System:
         m_kind = driver::StatementKind::Other;
         m_session->killSession(std::get<ast::KillSessionStmt>(*m_tr->statement).target);

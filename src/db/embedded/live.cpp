@@ -39,6 +39,7 @@ int commandOf(const QString& sql) {
     if (first == u"ALTER") return 15;
     if (first == u"COMMIT") return 44;
     if (first == u"ROLLBACK") return 45;
+    if (first == u"SAVEPOINT") return 46;
     return 0;
 }
 
@@ -145,6 +146,7 @@ void EmbeddedSession::publishTransaction() {
 
 void EmbeddedSession::endTransaction() {
     m_changes.clear();
+    m_savepoints.clear();
     m_transactionStartMs = 0;
     publishTransaction();
 }

@@ -116,6 +116,14 @@ private:
         if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
         fail(code, QString::fromLatin1(text));
     }
+    // A savepoint's name: one identifier, not a reserved word, at most 30 characters.
+    QString savepointName() {
+        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
+        if (!isNameStart()) fail(931, QStringLiteral("missing identifier"));
+        const Ident name = ident();
+        if (name.name.size() > 30) fail(972, QStringLiteral("identifier is too long"));
+        return name.name;
+    }
     std::vector<Ident> dottedName(int code = 903, const char* text = "invalid table name") {
         std::vector<Ident> parts;
         if (!isIdentTok(peek())) {
@@ -1562,11 +1570,23 @@ Statement Parser::statement() {
     if (isKw(u"REVOKE")) return grant(true);
     if (isKw(u"BEGIN") || isKw(u"DECLARE")) return block();
     if (isKw(u"COMMIT") || isKw(u"ROLLBACK")) {
-        const bool commit = next().text == u"COMMIT";
+        TransactionStmt t;
+        t.k = next().text == u"COMMIT" ? TransactionStmt::K::Commit : TransactionStmt::K::Rollback;
         acceptKw(u"WORK");
-        if (!commit && acceptKw(u"TO")) fail(3001, QStringLiteral("unimplemented feature"));
+        if (t.k == TransactionStmt::K::Rollback && acceptKw(u"TO")) {
+            acceptKw(u"SAVEPOINT");
+            t.k = TransactionStmt::K::RollbackTo;
+            t.savepoint = savepointName();
+        }
         expectEnd();
-        return TransactionStmt{commit};
+        return t;
+    }
+    if (acceptKw(u"SAVEPOINT")) {
+        TransactionStmt t;
+        t.k = TransactionStmt::K::Savepoint;
+        t.savepoint = savepointName();
+        expectEnd();
+        return t;
     }
     if (acceptKw(u"TRUNCATE")) {
         expectKw(u"TABLE");
@@ -1585,8 +1605,8 @@ Statement Parser::statement() {
         skipToEnd();
         return NoopStmt{QStringLiteral("SET")};
     }
-    if (isKw(u"ANALYZE") || isKw(u"MERGE") || isKw(u"LOCK") || isKw(u"SAVEPOINT") || isKw(u"RENAME") ||
-        isKw(u"EXPLAIN") || isKw(u"CALL") || isKw(u"AUDIT") || isKw(u"NOAUDIT"))
+    if (isKw(u"ANALYZE") || isKw(u"MERGE") || isKw(u"LOCK") || isKw(u"RENAME") || isKw(u"EXPLAIN") ||
+        isKw(u"CALL") || isKw(u"AUDIT") || isKw(u"NOAUDIT"))
         fail(3001, QStringLiteral("unimplemented feature"));
     fail(900, QStringLiteral("invalid SQL statement"));
 }

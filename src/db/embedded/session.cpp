@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -116,6 +117,36 @@ void EmbeddedSession::rollback() {
     if (m_live.slot >= 0) m_instance->registry().addStat(m_live.slot, SessionRegistry::UserRollbacks, 1);
 }
 
+void EmbeddedSession::savepoint(const QString& name) {
+    checkOpen();
+    if (!inTransaction()) m_savepoints.clear(); // SQLite may have ended the transaction after an error
+    beginWrite();
+    const QByteArray sqliteName = "zdb_savepoint_" + QByteArray::number(++m_savepointCount);
+    if (sqlite3_exec(m_db, ("SAVEPOINT " + sqliteName).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise();
+    std::erase_if(m_savepoints, [&](const Savepoint& s) { return s.name == name; });
+    m_savepoints.push_back({name, sqliteName, m_changes.size()});
+}
+
+void EmbeddedSession::rollbackTo(const QString& name) {
+    checkOpen();
+    if (!inTransaction()) m_savepoints.clear();
+    auto it = std::find_if(m_savepoints.begin(), m_savepoints.end(),
+                           [&](const Savepoint& s) { return s.name == name; });
+    if (it == m_savepoints.end())
+        throw EOracleError::ora(
+            1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    drainCursors();
+    if (sqlite3_exec(m_db, ("ROLLBACK TO " + it->sqliteName).constData(), nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        raise();
+    if (m_changes.size() > it->changes) {
+        m_changes.resize(it->changes);
+        m_changesPublished = false;
+    }
+    m_savepoints.erase(it + 1, m_savepoints.end());
+}
+
 void EmbeddedSession::executeDdl(const ast::Statement& statement) {
     // DDL commits the open transaction first, and its own work at the end, as Oracle does.
     commit();
@@ -147,6 +178,7 @@ void EmbeddedSession::logOff(bool commitWork) {
         c->detach();
     m_cursors.clear();
     if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_savepoints.clear();
     if (m_live.slot >= 0) {
         m_instance->registry().close(m_live.slot);
         m_instance->detach(m_live.sid);

@@ -42,6 +42,12 @@ public:
     void beginWrite();
     void commit();
     void rollback();
+    // SAVEPOINT name: opens the transaction when none is open (it takes the write lock as a change would);
+    // a name used again moves to here.
+    void savepoint(const QString& name);
+    // ROLLBACK TO name: undoes what followed the savepoint and forgets the later ones; the transaction
+    // stays open. ORA-01086 for a name this transaction has not set.
+    void rollbackTo(const QString& name);
     void executeDdl(const ast::Statement& statement);
     // Ends the session: commits (normal log-off) or rolls back, and closes the connection.
     void logOff(bool commitWork);
@@ -109,6 +115,13 @@ private:
     mutable bool m_killReported = false;
     qint64 m_transactionStartMs = 0;
     std::vector<std::pair<QByteArray, qint64>> m_changes;
+    struct Savepoint {
+        QString name;
+        QByteArray sqliteName; // never the user's text
+        size_t changes = 0;    // m_changes when it was set
+    };
+    std::vector<Savepoint> m_savepoints;
+    quint64 m_savepointCount = 0;
     bool m_changesPublished = true;
     QSet<QString> m_tempTables;
     QThread* m_thread; // a kill from this thread may roll the session back at once

@@ -103,7 +103,10 @@ public:
     Run(GeneralRefresh& owner, bool samoPreverjanje)
         : m_owner(owner), m_context(owner.m_context), m_s(owner.m_structure), m_samo(samoPreverjanje),
           m_session(m_context.osOracle), m_dbf(m_taDBF), quInsert(&m_session), quUpdate(&m_session),
-          quDyn(&m_session), quDyn1(&m_session) {}
+          quDyn(&m_session), quDyn1(&m_session), quSavepoint(&m_session), quUndoRecord(&m_session) {
+        quSavepoint.SQL = QStringList{QStringLiteral("savepoint PALVIN_ZAPIS")};
+        quUndoRecord.SQL = QStringList{QStringLiteral("rollback to savepoint PALVIN_ZAPIS")};
+    }
 
     Result run(const QString& dbfPath);
 
@@ -172,6 +175,9 @@ private:
     db::TOracleQuery quUpdate;
     db::TOracleQuery quDyn;  // the existence query
     db::TOracleQuery quDyn1; // the auto number
+    // A failed write undoes only its record, not the session's earlier work (an SQL line before the run).
+    db::TOracleQuery quSavepoint;
+    db::TOracleQuery quUndoRecord;
     std::vector<std::unique_ptr<db::TLOBLocator>> m_lobStore;
     std::vector<std::pair<const Col*, db::TLOBLocator*>> m_insertLobs;
     std::vector<std::pair<const Col*, db::TLOBLocator*>> m_updateLobs;
@@ -462,9 +468,14 @@ void GeneralRefresh::Run::writeLobs(const std::vector<std::pair<const Col*, db::
 }
 
 void GeneralRefresh::Run::failedWrite(const QString& error) {
+    // Nothing half-written stays for the final commit.
     try {
-        m_session.Rollback(); // nothing half-written stays for the final commit
+        quUndoRecord.Execute();
     } catch (const Error&) {
+        try {
+            m_session.Rollback();
+        } catch (const Error&) {
+        }
     }
     ++m_result.counters.napak;
     m_result.status = QStringLiteral("D");
@@ -483,6 +494,7 @@ void GeneralRefresh::Run::insertRecord(bool mayWrite) {
     }
     if (!mayWrite || m_samo) return;
     try {
+        quSavepoint.Execute();
         if (!m_auto.isEmpty()) {
             const qint64 number = nextNumber();
             if (number < 1) {
@@ -540,6 +552,7 @@ void GeneralRefresh::Run::compareRecord(bool mayWrite) {
     m_anyLines = true;
     if (!mayWrite || m_samo || !m_hasUpdate) return;
     try {
+        quSavepoint.Execute();
         for (const Col& col : m_cols) {
             if (!col.def->update || col.key || col.isAuto || col.clob) continue;
             if (col.slot >= 0)

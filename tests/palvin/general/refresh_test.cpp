@@ -264,6 +264,26 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
     EXPECT_EQ(rows("select napakerfs from arda_util.palvin"), (QStringList{"D", "D"}));
 }
 
+TEST_F(Refresh, AFailedRecordUndoesItselfOnlyNotTheSessionsEarlierWork) {
+    // An SQL line of the command list changed the target before the refresh and did not commit.
+    zu::test::execute(env.session(), QStringLiteral("insert into zula.grp values (20, 'PREJ')"));
+    // The first record fails (an empty code violates NOT NULL), the second is written.
+    writeDbf(
+        env.path(QStringLiteral("ART")), artFields,
+        {{"*", "", "brez kode", "", "1", "", "", "", ""}, {"*", "N2", "drugi", "", "1", "", "", "", ""}});
+    env->pAutomatika = true;
+    const GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"));
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.counters.napak, 1);
+    EXPECT_EQ(r.counters.dodanih, 1);
+    auto other = db.logOn();
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select code_grp from zula.grp where sifragrp = 20")),
+              QStringList{"PREJ"});
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select code_art from zula.art where naziv in ('brez kode', "
+                                               "'drugi')")),
+              QStringList{"N2"});
+}
+
 TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
     writeDbf(env.path(QStringLiteral("GRP")), QStringList{"POPRAVI=C1"} + grpFields,
              {{"*", "14", "D"}, {"*", "", "E"}, {"*", "15", "F"}});

@@ -4,6 +4,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <functional>
 
 using namespace zu::db;
@@ -294,6 +295,90 @@ TEST_F(Access, GetSequenceFollowsTheSchemaItIsCalledIn) {
     q.DeclareVariable(QStringLiteral("n"), otInteger);
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("n")).AsInteger(), 501);
+}
+
+TEST_F(Access, GetSequenceGivesAFreeKeyWithoutReadingTheWholeTableAtEveryCall) {
+    instance->run(QStringLiteral(
+        "CREATE TABLE ZULA.SEQ_PLAIN (ID NUMBER(10,1), CODE VARCHAR2(10));\n"
+        "INSERT INTO ZULA.SEQ_PLAIN VALUES (100, 'a');\n"
+        "CREATE TABLE ZULA.SEQ_ROLLED (ID NUMBER(10), CODE VARCHAR2(10));\n"
+        "CREATE TABLE ZULA.SEQ_VALUES (ID NUMBER(10), CODE VARCHAR2(10));\n"
+        "CREATE TABLE ZULA.SEQ_SMALL (ID NUMBER(10), CODE VARCHAR2(10));\n"
+        "INSERT INTO ZULA.SEQ_SMALL VALUES (1, 'a');\n"
+        "CREATE TABLE ZULA.SEQ_BIG (ID NUMBER(10), CODE VARCHAR2(10));\n"
+        "INSERT INTO ZULA.SEQ_BIG SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n, 'x' FROM "
+        "zula.numbers a, zula.numbers b, zula.numbers c, zula.numbers d, zula.numbers e WHERE a.n <= 10 AND "
+        "b.n <= 10 AND c.n <= 10 AND d.n <= 10 AND e.n <= 10;\n"
+        "COMMIT;\n"));
+    auto other = instance->logOn(QStringLiteral("ARDA_UTIL"));
+    TOracleQuery q(zula.get());
+    q.SQL = QStringList{QStringLiteral("begin :n := zula.getSequence(:t); end;")};
+    q.DeclareVariable(QStringLiteral("n"), otInteger);
+    q.DeclareVariable(QStringLiteral("t"), otString);
+    auto next = [&](const QString& table) {
+        q.SetVariable(QStringLiteral("t"), table);
+        q.Execute();
+        return q.GetVariable(QStringLiteral("n")).AsInteger();
+    };
+    // Rows changed by any session in any way between calls: never a number a row uses or one given before.
+    enum Who { Mine, MineOpen, Other }; // this session (leaving its transaction open), another session
+    struct Step {
+        Who who;
+        const char* sql;
+        const char* table;
+        qint64 next;
+    };
+    const Step steps[] = {
+        {Mine, "", "SEQ_PLAIN", 101},
+        {Other, "insert into zula.seq_plain values (500, 'b')", "SEQ_PLAIN", 501},
+        {Other, "update zula.seq_plain set id = 900 where id = 100", "SEQ_PLAIN", 901},
+        {Mine, "insert into zula.seq_plain values (950.5, 'c')", "SEQ_PLAIN", 951},
+        {Mine, "delete from zula.seq_plain where id > 900", "SEQ_PLAIN", 952},
+        {Other, "insert into zula.seq_plain values (zula.getSequence('SEQ_PLAIN'), 'd')", "SEQ_PLAIN", 954},
+        {Other, "alter table zula.seq_plain modify (code varchar2(20))", "", 0},
+        {Other, "insert into zula.seq_plain values (3000, 'e')", "SEQ_PLAIN", 3001},
+        {Other, "drop table zula.seq_plain", "", 0},
+        {Other, "create table zula.seq_plain (id number(10), code varchar2(10))", "", 0},
+        {Other, "insert into zula.seq_plain values (5, 'f')", "SEQ_PLAIN", 3002},
+        {Other, "create index zula.seq_plain_id on zula.seq_plain (id)", "", 0},
+        {Other, "insert into zula.seq_plain values (8000, 'g')", "SEQ_PLAIN", 8001},
+        // A first call inside a transaction that is rolled back.
+        {MineOpen, "insert into zula.seq_rolled values (20, 'a')", "SEQ_ROLLED", 21},
+        {Mine, "rollback", "", 0},
+        {Other, "insert into zula.seq_rolled values (700, 'b')", "SEQ_ROLLED", 701},
+        // Inside the statement that writes the row, then directly.
+        {Other, "insert into zula.seq_values values (zula.getSequence('SEQ_VALUES'), 'a')", "", 0},
+        {Other, "insert into zula.seq_values (code, id) values ('b', zula.getSequence('SEQ_VALUES'))", "", 0},
+        {Other, "insert into zula.seq_values values (60, 'c')", "SEQ_VALUES", 61},
+        {Other, "insert into zula.seq_values values (70, 'd')", "SEQ_VALUES", 71},
+    };
+    for (const Step& step : steps) {
+        const QString sql = QString::fromUtf8(step.sql);
+        if (!sql.isEmpty()) execute(step.who == Other ? *other : *zula, sql);
+        if (step.who == Other) other->Commit();
+        if (*step.table) {
+            EXPECT_EQ(next(QString::fromLatin1(step.table)), step.next) << step.sql;
+        }
+        if (step.who == Mine) zula->Commit();
+    }
+    zula->Commit();
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select id, code from zula.seq_values order by id")),
+              (QStringList{"1|a", "2|b", "60|c", "70|d"}));
+
+    // 100,000 rows without an index cost no more per call than one row.
+    auto time = [&](const QString& table) {
+        next(table); // the first call may read the table once
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 100; ++i)
+            next(table);
+        return t.elapsed();
+    };
+    const qint64 small = time(QStringLiteral("SEQ_SMALL"));
+    const qint64 big = time(QStringLiteral("SEQ_BIG"));
+    EXPECT_LT(big, 5 * small + 100) << "100 calls: " << big << " ms on 100,000 rows, " << small
+                                    << " ms on one";
+    EXPECT_EQ(next(QStringLiteral("SEQ_BIG")), 111111 + 101);
 }
 
 TEST_F(Access, ClobWrittenThroughReturningIntoAndReadBack) {

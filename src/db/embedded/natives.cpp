@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QThread>
 #include <algorithm>
+#include <optional>
+#include <sqlite3.h>
 
 namespace zu::db::embedded {
 
@@ -16,13 +18,57 @@ namespace {
 
 using Mode = NativeRoutine::Mode;
 
-// ZULA.GETSEQUENCE('T'): a number no row of T uses yet, different on every call. The table is looked up
-// in the schema the function was called in, so a renamed installation schema works the same. The key
-// column is the table's single-column primary key, else its first NUMBER column.
+// Whether an index (a key's or one made by CREATE INDEX) begins with the column: max() then reads one entry.
+bool leadsAnIndex(EmbeddedSession& s, const QString& table, const QString& column) {
+    Stmt q(s.db(), "SELECT 1 FROM pragma_index_list(?1) l, pragma_index_info(l.name) i "
+                   "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?2");
+    q.bind(1, table).bind(2, column);
+    return q.step();
+}
+
+// The highest key of a table without reading all its rows: through an index on the key column, else from
+// the mark that two triggers keep at every insert and key update by anyone, made (with the one reading of
+// the whole table they need) the first time. A table made again, or changed by ALTER TABLE, loses them
+// and is read once more. Null when the mark alone tells.
+std::optional<qint64> keyMaximum(EmbeddedSession& s, const QString& owner, const QString& name,
+                                 const ObjectInfo& table, const QString& key) {
+    const QString sqliteName = table.sqliteName();
+    auto max = [&] {
+        Stmt q(s.db(), QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(key), quoteName(sqliteName)));
+        return q.step() && !q.isNull(0) ? q.int64(0) : 0;
+    };
+    if (leadsAnIndex(s, sqliteName, key)) return max();
+    const QString trigger = QStringLiteral("zdb_getsequence %1.%2 %3 %4").arg(owner, name, sqliteName, key);
+    Stmt exists(s.db(), "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND name = ?");
+    exists.bind(1, trigger + QStringLiteral(" insert"));
+    if (exists.step()) return std::nullopt;
+    // A statement that writes and calls this (INSERT ... VALUES (getSequence(...))) was compiled without
+    // triggers made now: it could add keys they do not see, so it reads the table.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(s.db(), nullptr); st; st = sqlite3_next_stmt(s.db(), st))
+        if (sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st)) return max();
+    const QString body =
+        QStringLiteral(
+            "WHEN typeof(NEW.%1) IN ('integer', 'real') BEGIN UPDATE zdb_getsequence SET last_value = "
+            "NEW.%1 WHERE owner = %2 AND table_name = %3 AND last_value < NEW.%1; END")
+            .arg(quoteName(key), quoteLiteral(owner), quoteLiteral(name));
+    execSql(s.db(),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 %3; CREATE TRIGGER %4 AFTER UPDATE OF "
+                           "%5 ON %2 %3;")
+                .arg(quoteName(trigger + QStringLiteral(" insert")), quoteName(sqliteName), body,
+                     quoteName(trigger + QStringLiteral(" update")), quoteName(key)));
+    return max();
+}
+
+// ZULA.GETSEQUENCE('T'): a number no row of T uses yet, above every number it gave before. The table is
+// looked up in the schema the function was called in, so a renamed installation schema works the same. The
+// key column is the table's single-column primary key, else its first NUMBER column.
 Value getSequence(EmbeddedSession& s, const QString& owner, std::vector<Value>& args) {
     const QString table = args[0].AsString().trimmed().toUpper();
     if (table.isEmpty()) throw EOracleError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
     qint64 highest = 0;
+    Stmt last(s.db(), "SELECT last_value FROM zdb_getsequence WHERE owner = ? AND table_name = ?");
+    last.bind(1, owner).bind(2, table);
+    if (last.step()) highest = last.int64(0);
     const auto cat = s.catalog();
     if (const ObjectInfo* t = cat->resolveSynonym(cat->object(owner, table)); t && t->type == u"TABLE") {
         QString key;
@@ -38,15 +84,9 @@ Value getSequence(EmbeddedSession& s, const QString& owner, std::vector<Value>& 
                     key = c.name;
                     break;
                 }
-        if (!key.isEmpty()) {
-            Stmt q(s.db(),
-                   QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(key), quoteName(t->sqliteName())));
-            if (q.step() && !q.isNull(0)) highest = q.int64(0);
-        }
+        if (!key.isEmpty())
+            if (const auto max = keyMaximum(s, owner, table, *t, key)) highest = std::max(highest, *max);
     }
-    Stmt last(s.db(), "SELECT last_value FROM zdb_getsequence WHERE owner = ? AND table_name = ?");
-    last.bind(1, owner).bind(2, table);
-    if (last.step()) highest = std::max(highest, last.int64(0));
     const qint64 next = highest + 1;
     Stmt save(s.db(),
               "INSERT OR REPLACE INTO zdb_getsequence(owner, table_name, last_value) VALUES (?, ?, ?)");

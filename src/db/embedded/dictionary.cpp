@@ -152,6 +152,27 @@ const char* kTablesSql =
     "1048576, 1, 2147483645, NULL, 1, 1, 'YES', 'N', NULL, NULL, NULL, NULL, NULL, NULL, '1', '1', 'N', "
     "'ENABLED', NULL, NULL, 'NO', 'N' FROM zdb_objects o WHERE o.object_type = 'TABLE'";
 
+const DictColumn kIndexesColumns[] = {
+    {"OWNER", "VARCHAR2(30)"},       {"INDEX_NAME", "VARCHAR2(30)"},      {"INDEX_TYPE", "VARCHAR2(27)"},
+    {"TABLE_OWNER", "VARCHAR2(30)"}, {"TABLE_NAME", "VARCHAR2(30)"},      {"TABLE_TYPE", "VARCHAR2(11)"},
+    {"UNIQUENESS", "VARCHAR2(9)"},   {"TABLESPACE_NAME", "VARCHAR2(30)"}, {"STATUS", "VARCHAR2(8)"},
+};
+const char* kIndexesSql =
+    "SELECT o.owner, o.object_name, 'NORMAL', i.table_owner, i.table_name, 'TABLE', i.uniqueness, "
+    "coalesce(o.tablespace_name, 'USERS'), 'VALID' FROM zdb_objects o JOIN zdb_indexes i "
+    "ON i.object_id = o.object_id";
+
+const DictColumn kIndColumnsColumns[] = {
+    {"INDEX_OWNER", "VARCHAR2(30)"}, {"INDEX_NAME", "VARCHAR2(30)"},    {"TABLE_OWNER", "VARCHAR2(30)"},
+    {"TABLE_NAME", "VARCHAR2(30)"},  {"COLUMN_NAME", "VARCHAR2(4000)"}, {"COLUMN_POSITION", "NUMBER"},
+    {"COLUMN_LENGTH", "NUMBER"},     {"DESCEND", "VARCHAR2(4)"},
+};
+const char* kIndColumnsSql =
+    "SELECT o.owner, o.object_name, i.table_owner, i.table_name, c.column_name, c.column_position, 22, "
+    "'ASC' "
+    "FROM zdb_objects o JOIN zdb_indexes i ON i.object_id = o.object_id "
+    "JOIN zdb_ind_columns c ON c.index_object_id = o.object_id";
+
 const std::vector<DictView>& dictionaryViews() {
     static const std::vector<DictView> views = {
         {"ALL_USERS",
@@ -241,32 +262,10 @@ const std::vector<DictView>& dictionaryViews() {
          "SELECT c.owner, c.constraint_name, o.object_name, c.column_name, c.position FROM zdb_cons_columns "
          "c "
          "JOIN zdb_objects o ON o.object_id = c.table_object_id"},
-        {"DBA_INDEXES",
-         {{"OWNER", "VARCHAR2(30)"},
-          {"INDEX_NAME", "VARCHAR2(30)"},
-          {"INDEX_TYPE", "VARCHAR2(27)"},
-          {"TABLE_OWNER", "VARCHAR2(30)"},
-          {"TABLE_NAME", "VARCHAR2(30)"},
-          {"TABLE_TYPE", "VARCHAR2(11)"},
-          {"UNIQUENESS", "VARCHAR2(9)"},
-          {"TABLESPACE_NAME", "VARCHAR2(30)"},
-          {"STATUS", "VARCHAR2(8)"}},
-         "SELECT o.owner, o.object_name, 'NORMAL', i.table_owner, i.table_name, 'TABLE', i.uniqueness, "
-         "coalesce(o.tablespace_name, 'USERS'), 'VALID' FROM zdb_objects o JOIN zdb_indexes i "
-         "ON i.object_id = o.object_id"},
-        {"DBA_IND_COLUMNS",
-         {{"INDEX_OWNER", "VARCHAR2(30)"},
-          {"INDEX_NAME", "VARCHAR2(30)"},
-          {"TABLE_OWNER", "VARCHAR2(30)"},
-          {"TABLE_NAME", "VARCHAR2(30)"},
-          {"COLUMN_NAME", "VARCHAR2(4000)"},
-          {"COLUMN_POSITION", "NUMBER"},
-          {"COLUMN_LENGTH", "NUMBER"},
-          {"DESCEND", "VARCHAR2(4)"}},
-         "SELECT o.owner, o.object_name, i.table_owner, i.table_name, c.column_name, c.column_position, 22, "
-         "'ASC' "
-         "FROM zdb_objects o JOIN zdb_indexes i ON i.object_id = o.object_id "
-         "JOIN zdb_ind_columns c ON c.index_object_id = o.object_id"},
+        {"ALL_INDEXES", {std::begin(kIndexesColumns), std::end(kIndexesColumns)}, kIndexesSql},
+        {"DBA_INDEXES", {std::begin(kIndexesColumns), std::end(kIndexesColumns)}, kIndexesSql},
+        {"ALL_IND_COLUMNS", {std::begin(kIndColumnsColumns), std::end(kIndColumnsColumns)}, kIndColumnsSql},
+        {"DBA_IND_COLUMNS", {std::begin(kIndColumnsColumns), std::end(kIndColumnsColumns)}, kIndColumnsSql},
         {"DBA_ROLES",
          {{"ROLE", "VARCHAR2(30)"}, {"PASSWORD_REQUIRED", "VARCHAR2(8)"}},
          "SELECT role, password_required FROM zdb_roles"},

@@ -257,6 +257,10 @@ QString TXBase::StandardDBFName(const QString& text) {
     return name;
 }
 
+QString TXBase::FindFile(const QString& name) {
+    return findFile(name);
+}
+
 void TXBase::setFilename(const QString& name) {
     if (FActive) {
         report(errSetFileName);

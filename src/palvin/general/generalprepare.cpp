@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/general/columncheck.h"
+#include "palvin/general/preparedfrom.h"
 #include "shared/dialogs.h"
 #include "shared/error.h"
 
@@ -34,6 +35,15 @@ bool GeneralPreparation::hasDatumipl() {
     return check.exists(QStringLiteral("DATUMIPL"));
 }
 
+QDateTime GeneralPreparation::sourceTime() {
+    db::TOracleDataSet quDyn1(&m_context.osOracle);
+    quDyn1.SQL = {QStringLiteral("select sysdate datum from dual")};
+    quDyn1.Open();
+    const QDateTime time = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
+    quDyn1.Close();
+    return time;
+}
+
 GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const QString& filter,
                                                    bool detail) {
     Result result;
@@ -41,7 +51,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     bool& stop = m_context.pKonec;
     stop = false;
     // A file never made by the editor is made here, as the editor would.
-    if (!QFile::exists(TXBase::StandardDBFName(dbfPath)))
+    if (TXBase::FindFile(TXBase::StandardDBFName(dbfPath)).isEmpty())
         m_context.createTableFromColumns(dbfPath, dbfFieldsOf(m_structure, !detail));
     TXBase taDBF;
     XBaseText dbf(taDBF);
@@ -52,6 +62,8 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     if (m_context.p_replikacija && hasDatumipl())
         result.filter = replicationFilter(filter, m_context.najdizadnjiRefresh(m_structure.tabela.toUpper()));
 
+    // The point the rows are read from, by the source's clock: a row changed after it is carried next time.
+    const QDateTime from = sourceTime();
     db::TOracleDataSet quDyn(&m_context.osOracle);
     quDyn.QueryAllRecords = false;
     quDyn.FetchSize = 1000;
@@ -98,6 +110,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     quDyn.Close();
     if (onProgress) onProgress(result.rows);
     taDBF.Close();
+    if (!detail) writePreparedFrom(dbfPath, {from, !result.stopped});
     if (!m_context.pAutomatika) showMessage(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
     return result;
 }

@@ -3,6 +3,7 @@
 #include "palvin/general/structure.h"
 #include "palvin/shell/dezcontext.h"
 
+#include <QDateTime>
 #include <functional>
 
 namespace zu::palvin {
@@ -26,8 +27,9 @@ public:
     };
     // dbfPath: the DBF file (dbfPathOf the structure file), made from the structure when there is none;
     // filter: the user's own SQL, appended as the query's second line; detail: a master/detail file,
-    // without the POPRAVI mark. Throws the database's or the DBF file's error; rows written up to then
-    // stay in the file.
+    // without the POPRAVI mark. Beside a file with the mark goes the source's time at the start of the
+    // query (PreparedFrom). Throws the database's or the DBF file's error; rows written up to then stay in
+    // the file.
     Result run(const QString& dbfPath, const QString& filter, bool detail);
 
     // The replication condition joined to a filter: " where " or " and ", then
@@ -36,6 +38,7 @@ public:
 
 private:
     bool hasDatumipl();
+    QDateTime sourceTime();
 
     DezContext& m_context;
     const Struktura& m_structure;

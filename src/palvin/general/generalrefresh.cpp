@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/session.h"
 #include "palvin/dbf/xbasetext.h"
+#include "palvin/general/preparedfrom.h"
 #include "palvin/shell/runlog.h"
 #include "shared/codepage.h"
 #include "shared/dialogs.h"
@@ -148,6 +149,7 @@ private:
     bool openMasters();
     bool prepareAuto();
     void buildStatements();
+    void warnWithoutKeyIndex();
     void record();
     bool lookups();
     void lookup(Slot& slot);
@@ -194,6 +196,7 @@ private:
     QString m_questionKey;
     QString m_resultKey;
     std::unique_ptr<ResultsFile> m_results;
+    std::optional<PreparedFrom> m_from; // none for a file without its preparation time
     Result m_result;
 };
 
@@ -302,7 +305,9 @@ bool GeneralRefresh::Run::prepareAuto() {
         m_autoMode = AutoMode::Max;
         try {
             quDyn1.Execute();
-            m_counter = quDyn1.Eof() ? 0 : quDyn1.Field(QStringLiteral("NASLEDNJI")).AsInteger();
+            // NULL is MAX over a table without rows yet: the first number is 1.
+            const db::Value first = quDyn1.Eof() ? db::Value() : quDyn1.Field(QStringLiteral("NASLEDNJI"));
+            m_counter = first.IsNull() ? 1 : first.AsInteger();
             quDyn1.Close();
         } catch (const Error& e) {
             showMessage(QStringLiteral("Napaka v stavku za automatično šifriranje\r\n\r\n") + e.message());
@@ -391,6 +396,42 @@ void GeneralRefresh::Run::buildStatements() {
     quUpdate.SQL = {QStringLiteral("update ") + m_s.tabela, QStringLiteral(" set ") + sets.join(u',') + u' ',
                     QStringLiteral("  where ") + conditions.join(QStringLiteral(" and "))};
     if (!m_updateLobs.empty()) quUpdate.SQL << returning(m_updateLobs);
+}
+
+// Without an index that starts with a key column every existence query reads the whole table: a refresh
+// of many rows is then slow. Said once per run; a dictionary that cannot be asked says nothing.
+void GeneralRefresh::Run::warnWithoutKeyIndex() {
+    if (m_keys.empty()) return;
+    const QString prefix = m_s.ownerPrefix();
+    const QString owner = (prefix.isEmpty() ? m_context.currUser : prefix.chopped(1)).toUpper();
+    QStringList leading;
+    try {
+        db::TOracleQuery q(&m_session);
+        q.SQL = {
+            QStringLiteral("select c.column_name from all_indexes i, all_ind_columns c"),
+            QStringLiteral(" where i.table_owner=:lastnik and i.table_name=:tabela and i.status<>'UNUSABLE'"),
+            QStringLiteral("   and c.index_owner=i.owner and c.index_name=i.index_name and "
+                           "c.column_position=1")};
+        q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
+        q.DeclareVariable(QStringLiteral("tabela"), db::otString);
+        q.SetVariable(QStringLiteral("lastnik"), owner);
+        q.SetVariable(QStringLiteral("tabela"), m_s.tableName().toUpper());
+        for (q.Execute(); !q.Eof(); q.Next())
+            leading << q.Field(0).AsString().toUpper();
+        q.Close();
+    } catch (const Error&) {
+        return;
+    }
+    QStringList keys;
+    for (const Key& k : m_keys) {
+        if (leading.contains(k.name)) return;
+        keys << k.name;
+    }
+    const QString text = QStringLiteral("Ključ tabele %1 (%2) nima indeksa: vsak zapis se išče po celi "
+                                        "tabeli, zato je osveževanje počasno.")
+                             .arg(m_s.tabela, keys.join(QStringLiteral(", ")));
+    m_context.note(text);
+    if (!m_context.pAutomatika) m_context.infoMessage(text);
 }
 
 QString GeneralRefresh::Run::dbfText(const Col& col) {
@@ -636,17 +677,34 @@ void GeneralRefresh::Run::finish() {
         showMessage(QStringLiteral("Konec osveževanja ") + tabela);
     }
     const RefreshCounters& c = m_result.counters;
+    // Error-free ("N") only when every row of a whole preparation was carried: a check writes nothing
+    // ("P", unless it met errors), a stopped run or one from a stopped preparation leaves rows behind ("D").
+    if (m_samo) {
+        if (m_result.status == u"N") m_result.status = QStringLiteral("P");
+    } else if (!m_result.completed || (m_from && !m_from->complete)) {
+        m_result.status = QStringLiteral("D");
+        if (m_from && !m_from->complete)
+            m_context.note(
+                QStringLiteral("Priprava datoteke %1 je bila prekinjena: osveževanje %2 ni popolno.")
+                    .arg(m_taDBF.Filename(), tabela));
+    }
+    if (!m_from && m_context.p_dezShrani && m_result.status == u"N")
+        m_context.note(QStringLiteral("Ob datoteki %1 ni časa priprave (%2): osveževanje %3 je zapisano s "
+                                      "časom ciljne baze.")
+                           .arg(m_taDBF.Filename(), preparedFromPath(m_taDBF.Filename()), tabela));
     m_context.meDyn = summaryLines(
         QDate::currentDate(), m_context.currUser,
         {{tabela.toUpper(), counterText(c.dodanih), counterText(c.popravljenih), counterText(c.napak)}});
     m_context.DajVLog();
-    m_context.shranivPALVIN(tabela, m_result.status);
+    // The source's time the rows were read from: the next replication preparation starts there.
+    m_context.shranivPALVIN(tabela, m_result.status, m_from ? m_from->time : QDateTime());
 }
 
 GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
     m_context.pKonec = false;
     m_context.uraStart();
     if (!prepareColumns(dbfPath) || !openMasters()) return m_result;
+    m_from = readPreparedFrom(dbfPath);
     m_result.resultsFile = QDir(QDir(m_context.currSaveDir).filePath(QStringLiteral("rezultati")))
                                .filePath(m_s.tableName() + QStringLiteral(".rez"));
     try {
@@ -658,6 +716,7 @@ GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
     m_results->line(QStringLiteral("TABELA :") + m_s.tabela);
     if (!prepareAuto()) return m_result;
     buildStatements();
+    warnWithoutKeyIndex();
     m_result.started = true;
     progress();
 

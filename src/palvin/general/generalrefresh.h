@@ -25,7 +25,8 @@ QString counterText(int n);
 // that differ; every written row is committed on its own. Records without the mark "*" in POPRAVI, and
 // every record in check-only mode, are compared and reported but not written. New and changed rows are
 // listed in the results file "rezultati/<table>.rez" of the save folder; the run ends with a log line and
-// a row in ARDA_UTIL.PALVIN.
+// a row in ARDA_UTIL.PALVIN, timed by the source's clock when the file carries its preparation time
+// (PreparedFrom). A key that no index serves is said once in the log.
 class GeneralRefresh {
 public:
     GeneralRefresh(DezContext& context, const Struktura& structure);
@@ -40,7 +41,9 @@ public:
         bool started = false; // past the checks before the first record; then the run is logged and recorded
         bool completed = false; // went through every record
         RefreshCounters counters;
-        QString status = QStringLiteral("N"); // "D" after a failed write, a skipped record or an error
+        // As recorded: "N" every row of a whole preparation carried; "D" a failed write, a skipped record,
+        // an error, a stop, or a file from a stopped preparation; "P" a check-only run without errors.
+        QString status = QStringLiteral("N");
         QString resultsFile;
         QString error; // what ended the run early
         int failures() const { return counters.napak + counters.preskocenih + (error.isEmpty() ? 0 : 1); }

@@ -1,5 +1,6 @@
 #include "palvin/general/structure.h"
 
+#include "palvin/dbf/xbase.h"
 #include "palvin/shell/texthelpers.h"
 #include "shared/codepage.h"
 #include "shared/dialogs.h"
@@ -163,7 +164,9 @@ int readStructureFile(const QString& text, ColumnCheck& check,
 }
 
 QString loadStructureText(const QString& path) {
-    QFile f(path);
+    // Found as the DBF files are: a name written on Windows may differ in letter case.
+    const QString found = TXBase::FindFile(path);
+    QFile f(found.isEmpty() ? path : found);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Datoteke %1 ni mogoče brati: %2").arg(path, f.errorString()));
     return CodePage().decode(f.readAll());

@@ -10,6 +10,7 @@
 #include "palvin/shell/typemap.h"
 #include "shared/logon.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -117,8 +118,11 @@ public:
     // REPLIKACIJA: replication folders and the last error-free refreshes.
     void startReplication();
     void loadLastRefreshes();
-    // Records a refresh in ARDA_UTIL.PALVIN when recording is on; errors reach the caller.
-    void shranivPALVIN(const QString& vrsta, const QString& napaka);
+    // Records a refresh in ARDA_UTIL.PALVIN when recording is on; errors reach the caller. napaka: "N"
+    // error-free (the last-refresh list takes only these), "D" errors or not all rows carried, "P" a check
+    // that wrote nothing. datumrfs: the source's time the refreshed rows were read from; without it the
+    // server's time now. Cut to the minute.
+    void shranivPALVIN(const QString& vrsta, const QString& napaka, const QDateTime& datumrfs = {});
 
     // The triggers of a table switched off for a refresh in replication mode, and on again when the object
     // goes, also when the refresh failed. Owner and table must be plain identifiers.

@@ -88,14 +88,19 @@ void DezContext::loadLastRefreshes() {
     quDyn1.Close();
 }
 
-void DezContext::shranivPALVIN(const QString& vrsta, const QString& napaka) {
+void DezContext::shranivPALVIN(const QString& vrsta, const QString& napaka, const QDateTime& datumrfs) {
     if (!p_dezShrani) return;
-    db::TOracleDataSet quDyn1(&osOracle);
-    quDyn1.SQL = QStringList{QStringLiteral(
-        "select to_date(to_char(sysdate,'DD.MM.YYYY HH24:MI'),'DD.MM.YYYY HH24:MI') datum from dual  ")};
-    quDyn1.Open();
-    const QDateTime datum = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
-    quDyn1.Close();
+    QDateTime datum = datumrfs;
+    if (datum.isValid()) {
+        datum.setTime(QTime(datum.time().hour(), datum.time().minute()));
+    } else {
+        db::TOracleDataSet quDyn1(&osOracle);
+        quDyn1.SQL = QStringList{QStringLiteral(
+            "select to_date(to_char(sysdate,'DD.MM.YYYY HH24:MI'),'DD.MM.YYYY HH24:MI') datum from dual  ")};
+        quDyn1.Open();
+        datum = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
+        quDyn1.Close();
+    }
     db::TOracleQuery quUpdatePalvin(&osOracle);
     quUpdatePalvin.SQL = QStringList{QStringLiteral("insert into arda_util.palvin"),
                                      QStringLiteral("(datumrfs,user_dez,vrstarfs,napakerfs,izvajarfs)"),

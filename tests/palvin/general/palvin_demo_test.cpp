@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #ifndef _WIN32
 #include <csignal>
@@ -28,11 +29,14 @@ struct Finished {
     qint64 milliseconds = 0;
 };
 
-Finished runPalvin(const QStringList& arguments, [[maybe_unused]] qint64 fileSizeLimit = 0) {
+// timeZone: the clock of the process and of the instances it opens (a POSIX TZ text).
+Finished runPalvin(const QStringList& arguments, [[maybe_unused]] qint64 fileSizeLimit = 0,
+                   const QString& timeZone = {}) {
     QProcess palvin;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
+    if (!timeZone.isEmpty()) env.insert(QStringLiteral("TZ"), timeZone);
     palvin.setProcessEnvironment(env);
     palvin.setProcessChannelMode(QProcess::ForwardedChannels);
 #ifndef _WIN32
@@ -111,6 +115,83 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
     EXPECT_TRUE(
         readText(QDir(dir.path()).filePath(QStringLiteral("rezultati/KA300EN0.rez")))
             .startsWith(QStringLiteral("TABELA :ZULA.KA300EN0\r\nNOVO:  KODA  L  \r\nPOPR:  KODA  KOS\r\n")));
+}
+
+// A table with the change time that replication reads, in a source and a target instance, and its
+// structure file in the save folder, which is also the replication folder of the settings.
+class Replication : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString table =
+            QStringLiteral("CREATE TABLE ZULA.REPL (ID NUMBER(8) NOT NULL, NAZIV VARCHAR2(40), "
+                           "DATUMIPL DATE, CONSTRAINT PK_REPL PRIMARY KEY (ID));\n"
+                           "CREATE TABLE ZULA.URA (CAS DATE);\n");
+        target.run(table);
+        source.run(table + QStringLiteral("INSERT INTO ZULA.REPL VALUES (1, 'prvi', SYSDATE - 1);\n"
+                                          "INSERT INTO ZULA.REPL VALUES (2, 'drugi', SYSDATE - 1);\n"
+                                          "COMMIT;\n"));
+        zu::test::writeFileBytes(path(QStringLiteral("REPL.str")),
+                                 "TABELA=ZULA.REPL\r\nKLJUC=ID NUMBER\r\nSTRUKTURA\r\n"
+                                 "ID,,NUMBER,8,,,,\r\nNAZIV,U,VARCHAR2,40,,,,\r\n");
+        zu::test::writeFileBytes(settings.path(), ("[DEZ]\r\nCURR_REPL_SAVE_DIR=" + dir.path() +
+                                                   "/\r\nCURR_REPL_DIR_LOG=" + dir.path() + "/\r\n")
+                                                      .toUtf8());
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    Finished run(const QByteArray& commands, const QString& timeZone = {}) {
+        zu::test::writeFileBytes(path(QStringLiteral("ukazi.txt")), commands);
+        return runPalvin({QStringLiteral("@") + path(QStringLiteral("ukazi.txt")), source.name(),
+                          target.name(), QStringLiteral("ALL"), dir.path() + u'/'},
+                         0, timeZone);
+    }
+    QStringList targetRows(const QString& sql) const { return queryRows(*target.logOn(), sql); }
+
+    zu::test::ScopedSettingsFile settings;
+    QTemporaryDir dir;
+    const TestInstance source{demoScripts("resources/demo/source.sql"), QStringLiteral("demo")};
+    const TestInstance target{demoScripts("resources/demo/target.sql"), QStringLiteral("demo")};
+};
+
+// A POSIX TZ text for a clock that runs the given seconds ahead of UTC.
+QString clockAheadOfUtc(int seconds) {
+    const int a = std::abs(seconds);
+    return QStringLiteral("ZUT%1%2:%3")
+        .arg(seconds > 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(a / 3600)
+        .arg((a % 3600) / 60, 2, 10, QChar(u'0'));
+}
+
+TEST_F(Replication, ARowChangedWhileATransferRanIsCarriedByTheNextRun) {
+    ASSERT_EQ(run("CONNECT ZULA demo XXXXXS\nPREPARE REPL\n").exitCode, 0);
+    // After the preparation read the table, before the refresh ends, someone changes a row.
+    source.run(QStringLiteral("UPDATE ZULA.REPL SET NAZIV = 'spremenjen', DATUMIPL = SYSDATE WHERE ID = 2;\n"
+                              "COMMIT;\n"));
+    // The refresh ends an hour later: here the target's clock runs an hour ahead.
+    const int ahead = QDateTime::currentDateTime().offsetFromUtc() + 3600;
+    const Finished refresh = run("CONNECT ZULA demo XXXXXD\nREFRESH REPL\n"
+                                 "SQL 'insert into zula.ura select sysdate from dual'\nSQL 'commit'\n",
+                                 clockAheadOfUtc(ahead));
+    ASSERT_EQ(refresh.exitCode, 0);
+    const QString targetClock =
+        targetRows(QStringLiteral("select to_char(cas, 'DD.MM.YYYY HH24:MI:SS') from zula.ura")).value(0);
+    ASSERT_GT(QDateTime::currentDateTime().secsTo(
+                  QDateTime::fromString(targetClock, QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+              3000)
+        << "the target's clock did not run ahead: " << targetClock.toStdString();
+    EXPECT_EQ(targetRows(QStringLiteral("select id, naziv from zula.repl order by id")),
+              (QStringList{"1|prvi", "2|drugi"}));
+    EXPECT_EQ(targetRows(QStringLiteral("select vrstarfs, napakerfs from arda_util.palvin")),
+              QStringList{"ZULA.REPL|N"});
+
+    // The next replication run takes the rows changed since the preparation read the source.
+    const Finished next =
+        run("CONNECT ZULA demo XXXXXD\nREPLIKACIJA\nCONNECT ZULA demo XXXXXS\nPREPARE REPL\n"
+            "CONNECT ZULA demo XXXXXD\nREFRESH REPL\n");
+    ASSERT_EQ(next.exitCode, 0);
+    EXPECT_EQ(targetRows(QStringLiteral("select id, naziv from zula.repl order by id")),
+              (QStringList{"1|prvi", "2|spremenjen"}));
+    EXPECT_EQ(zu::test::readDbf(path(QStringLiteral("REPL"))), QStringList{"*|2|spremenjen"})
+        << "only the changed row";
 }
 
 #ifndef _WIN32

@@ -4,6 +4,10 @@
 #include "palvin/general/columncheck.h"
 #include "palvin/general/generalprepare.h"
 #include "palvin/general/generalrefresh.h"
+#include "palvin/general/generaltransfers.h"
+#include "palvin/general/preparedfrom.h"
+
+#include <QThread>
 
 using namespace zu::palvin;
 using zu::test::artFields;
@@ -183,6 +187,76 @@ TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
     EXPECT_EQ(
         queryRows(targetEnv.session(), QStringLiteral("select opis from zula.art where code_art = 'A1'")),
         QStringList{longText});
+}
+
+TEST_F(Prepare, TheSourcesTimeAtTheStartOfTheQueryGoesBesideTheFile) {
+    const QString dbf = env.path(QStringLiteral("ART"));
+    writeDbf(dbf, artFields, {});
+    const Struktura s = read(env, artStructure);
+    env->pAutomatika = true;
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+    QDateTime afterQuery;
+    GeneralPreparation preparation(*env, s);
+    preparation.onProgress = [&afterQuery](int) {
+        QThread::msleep(1100); // the rows take their time
+        afterQuery = QDateTime::currentDateTime();
+    };
+    preparation.run(dbf, {}, false);
+    const std::optional<PreparedFrom> from = readPreparedFrom(dbf);
+    ASSERT_TRUE(from.has_value());
+    EXPECT_TRUE(from->complete);
+    EXPECT_TRUE(from->time >= before && from->time.addMSecs(1000) < afterQuery)
+        << from->time.toString().toStdString() << " " << afterQuery.toString().toStdString();
+
+    // Stopped with "Prekini": the file says its rows are not all there.
+    QString script;
+    for (int i = 0; i < 150; ++i)
+        script += QStringLiteral("INSERT INTO ZULA.KOD VALUES ('K%1', 'naziv');\n").arg(i);
+    source.run(script + QStringLiteral("COMMIT;\n"));
+    const QString kod = env.path(QStringLiteral("KOD"));
+    const Struktura k = read(
+        env,
+        QStringLiteral("TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5\nNAZIV,U,VARCHAR2,20\n"));
+    GeneralPreparation stopped(*env, k);
+    stopped.onProgress = [this](int rows) {
+        if (rows == 100) env->pKonec = true;
+    };
+    EXPECT_TRUE(stopped.run(kod, {}, false).stopped);
+    ASSERT_TRUE(readPreparedFrom(kod).has_value());
+    EXPECT_FALSE(readPreparedFrom(kod)->complete);
+    EXPECT_TRUE(GeneralPreparation(*env, k).run(kod, {}, false).rows == 150 &&
+                readPreparedFrom(kod)->complete);
+
+    // A master/detail file is never refreshed by itself: nothing beside it.
+    const QString grp = env.path(QStringLiteral("GRP"));
+    writeDbf(grp, {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
+    GeneralPreparation(*env, read(env, QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6\n")))
+        .run(grp, {}, true);
+    EXPECT_FALSE(QFile::exists(preparedFromPath(grp)));
+}
+
+TEST_F(Prepare, ACommandListFindsFilesWhateverTheirLetterCase) {
+    // Files written on Windows: lower-case names, while the command list names the table in upper case.
+    source.run(QStringLiteral("INSERT INTO ZULA.KOD VALUES ('A', 'prvi');\nINSERT INTO ZULA.KOD VALUES ('B', "
+                              "'drugi');\nCOMMIT;\n"));
+    zu::test::writeFileBytes(env.path(QStringLiteral("kod.str")),
+                             "TABELA=ZULA.KOD\r\nKLJUC=KODA CHAR\r\nSTRUKTURA\r\n"
+                             "KODA,,CHAR,5,,,,\r\nNAZIV,U,VARCHAR2,20,,,,\r\n");
+    writeDbf(env.path(QStringLiteral("kod.dbf")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, {});
+    env->pAutomatika = true;
+    const DatasetItem item{QStringLiteral("KOD"), {}, QStringLiteral("order by koda")};
+    EXPECT_TRUE(prepareGeneralItem(*env, item).ok());
+    EXPECT_EQ(QDir(env->currSaveDir).entryList(QDir::Files), (QStringList{"kod.cas", "kod.dbf", "kod.str"}))
+        << "the files that are there, none beside them";
+
+    TestInstance target(zu::test::generalScripts());
+    TestContext targetEnv(target);
+    targetEnv->currSaveDir = env->currSaveDir;
+    targetEnv->pAutomatika = true;
+    EXPECT_TRUE(refreshGeneralItem(*targetEnv, item).ok());
+    EXPECT_EQ(
+        queryRows(targetEnv.session(), QStringLiteral("select koda, naziv from zula.kod order by koda")),
+        (QStringList{"A    |prvi", "B    |drugi"}));
 }
 
 } // namespace

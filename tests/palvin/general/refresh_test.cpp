@@ -4,6 +4,7 @@
 #include "generaltest.h"
 #include "palvin/general/columncheck.h"
 #include "palvin/general/generalrefresh.h"
+#include "palvin/general/preparedfrom.h"
 
 #include <QDate>
 
@@ -110,7 +111,11 @@ TEST_F(Refresh, InsertsNewUpdatesChangedAndReportsBoth) {
                                  "             NAZIV  staro:Tretji  novo:Tretji spremenjen\r\n\r\n"));
     EXPECT_EQ(dialogs->texts(), QStringList{"Konec osveževanja tabele ZULA.ART.       PREGLED?\r\n"});
     EXPECT_EQ(shown, QStringList{r.resultsFile});
-    EXPECT_EQ(env.log(), QStringList{today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:1  ERR:"});
+    // A file made without a preparation carries no preparation time: one line says so before the summary.
+    const QStringList log = env.log();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("ni časa priprave"))) << log[0].toStdString();
+    EXPECT_EQ(log[1], today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:1  ERR:");
     EXPECT_EQ(rows("select user_dez, vrstarfs, napakerfs from arda_util.palvin"),
               QStringList{"ZULA|ZULA.ART|N"});
 
@@ -347,6 +352,130 @@ TEST_F(Refresh, AutoNumbers) {
         // A statement that cannot number ends the run before the first record: nothing logged.
         EXPECT_EQ(r.started, c.statement.contains(u'0')) << c.statement.toStdString();
         EXPECT_EQ(int(env.log().size()), logged + (r.started ? 1 : 0));
+    }
+}
+
+TEST_F(Refresh, MaxOnAnEmptyTableStartsAtOne) {
+    // MAX over no rows is NULL: the table has no numbers yet.
+    writeDbf(env.path(QStringLiteral("KA060AK0")), {"POPRAVI=C1", "CODE_060=C10", "NAZIV=C40"},
+             {{"*", "A", "prvi"}, {"*", "B", "drugi"}});
+    env->pAutomatika = true;
+    const GeneralRefresh::Result r =
+        refresh(QStringLiteral("TABELA=ZULA.KA060AK0\nKLJUC=CODE_060 VARCHAR2\n"
+                               "AUTO=SIFRA060 select max(sifra060)+1 naslednji from zula.ka060ak0\n"
+                               "STRUKTURA\nCODE_060,,VARCHAR2,10\nNAZIV,U,VARCHAR2,40\n"),
+                QStringLiteral("KA060AK0"));
+    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(u'\n').toStdString();
+    EXPECT_EQ(rows("select sifra060, code_060 from zula.ka060ak0 order by sifra060"),
+              (QStringList{"1|A", "2|B"}));
+}
+
+TEST_F(Refresh, OnlyARunThatCarriedEveryRowIsErrorFree) {
+    std::vector<QStringList> records;
+    for (int i = 0; i < 150; ++i)
+        records.push_back({"*", QStringLiteral("K%1").arg(i), QStringLiteral("naziv %1").arg(i)});
+    const QString dbf = env.path(QStringLiteral("KOD"));
+    writeDbf(dbf, {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, records);
+    const QString structure = QStringLiteral(
+        "TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
+    const QDateTime prepared(QDate(2024, 3, 15), QTime(10, 30, 45));
+    env->pAutomatika = true;
+    struct Case {
+        const char* what;
+        bool samoPreverjanje;
+        bool stop;                // "Prekini" after the 100th record
+        bool preparationComplete; // what the file beside the DBF file says
+        QString recorded;         // NAPAKERFS
+        QString lastErrorFree;    // what the next replication preparation starts from
+    };
+    const Case cases[] = {
+        {"check only", true, false, true, "P", "1.1.1900"},
+        {"stopped with Prekini", false, true, true, "D", "1.1.1900"},
+        {"from a stopped preparation", false, false, false, "D", "1.1.1900"},
+        {"every row carried", false, false, true, "N", "15.03.2024 10:30"},
+    };
+    for (const Case& c : cases) {
+        writePreparedFrom(dbf, {prepared, c.preparationComplete});
+        DictionaryColumnCheck check(env.session());
+        ASSERT_GE(
+            readStructureFile(
+                structure, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
+            0);
+        GeneralRefresh refresh(*env, s);
+        refresh.onProgress = [this, &c](const RefreshCounters& counters) {
+            if (c.stop && counters.zapisov == 100) env->pKonec = true;
+        };
+        const GeneralRefresh::Result r = refresh.run(dbf, c.samoPreverjanje);
+        EXPECT_EQ(r.completed, !c.stop) << c.what;
+        EXPECT_EQ(r.status, c.recorded) << c.what;
+        EXPECT_EQ(rows("select napakerfs from arda_util.palvin order by rowid").last(), c.recorded) << c.what;
+        env->loadLastRefreshes();
+        EXPECT_EQ(env->najdizadnjiRefresh(QStringLiteral("ZULA.KOD")), c.lastErrorFree) << c.what;
+    }
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"150"});
+}
+
+TEST_F(Refresh, RecordsTheTimeThePreparationReadFrom) {
+    const QString dbf = env.path(QStringLiteral("KOD"));
+    writeDbf(dbf, {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, {{"*", "A", "a"}});
+    const QString structure = QStringLiteral(
+        "TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
+    env->pAutomatika = true;
+    const QString recorded = QStringLiteral(
+        "select to_char(datumrfs,'DD.MM.YYYY HH24:MI:SS') from arda_util.palvin order by rowid");
+
+    // The source's time travels beside the file: it is what the target records, cut to the minute.
+    writePreparedFrom(dbf, {QDateTime(QDate(2024, 3, 15), QTime(10, 30, 45)), true});
+    EXPECT_EQ(refresh(structure, QStringLiteral("KOD")).status, QStringLiteral("N"));
+    EXPECT_EQ(rows(recorded), QStringList{"15.03.2024 10:30:00"});
+    EXPECT_FALSE(env.log().join(u'\n').contains(QStringLiteral("ni časa priprave")));
+
+    // A file from an older program has none: the target's time, as before, and the log says so.
+    QFile::remove(preparedFromPath(dbf));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    EXPECT_EQ(refresh(structure, QStringLiteral("KOD")).status, QStringLiteral("N"));
+    const QDateTime now = QDateTime::fromString(rows(recorded).last(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    EXPECT_TRUE(now >= before && now <= QDateTime::currentDateTime()) << rows(recorded).last().toStdString();
+    const QStringList log = env.log();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[1].contains(QStringLiteral("ni časa priprave (") + preparedFromPath(dbf) +
+                                QStringLiteral("): osveževanje ZULA.KOD je zapisano s časom ciljne baze.")))
+        << log[1].toStdString();
+    EXPECT_EQ(log[2], today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:");
+}
+
+TEST_F(Refresh, SaysOnceWhenNoIndexServesTheKey) {
+    writeDbf(env.path(QStringLiteral("KOD")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"},
+             {{"*", "A", "a"}, {"*", "B", "b"}, {"*", "C", "c"}});
+    const QString columns = QStringLiteral("STRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
+    const QString warning = QStringLiteral("Ključ tabele ZULA.KOD (NAZIV) nima indeksa: vsak zapis se išče "
+                                           "po celi tabeli, zato je osveževanje počasno.");
+    struct Case {
+        QString key;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"KODA CHAR", false},                // the primary key's index
+        {"NAZIV VARCHAR2", true},            // no index on NAZIV
+        {"NAZIV VARCHAR2,KODA CHAR", false}, // an index starts with one of the key columns
+    };
+    for (const bool unattended : {false, true}) {
+        for (const Case& c : cases) {
+            db.run(QStringLiteral("DELETE FROM ZULA.KOD;\nCOMMIT;\n"));
+            dialogs->clear();
+            env->pAutomatika = unattended;
+            if (!unattended) dialogs->answer(zu::mrNo);
+            const int logged = int(env.log().size());
+            const GeneralRefresh::Result r = refresh(
+                QStringLiteral("TABELA=ZULA.KOD\nKLJUC=") + c.key + u'\n' + columns, QStringLiteral("KOD"));
+            EXPECT_TRUE(r.completed) << c.key.toStdString();
+            EXPECT_EQ(r.counters.dodanih, 3);
+            const QStringList log = env.log().mid(logged);
+            EXPECT_EQ(log.filter(warning).size(), c.warned ? 1 : 0) << log.join(u'\n').toStdString();
+            EXPECT_EQ(dialogs->texts().count(warning), c.warned && !unattended ? 1 : 0)
+                << dialogs->texts().join(u'\n').toStdString();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kestor/shell/fmmonitor.h"
+#include "kestor/shell/windowregistry.h"
 #include "shared/qtdialogs.h"
 
 #include <QApplication>
@@ -8,7 +9,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kestor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestor"));
     zu::installDialogs(std::make_unique<zu::QtDialogs>());
-    zu::kestor::TfmMonitor monitor(QApplication::arguments());
+
+    // Each area registers its windows here (register…Windows(windows)) as it is built.
+    zu::kestor::WindowRegistry windows;
+
+    zu::kestor::TfmMonitor monitor(QApplication::arguments(), std::move(windows));
     monitor.show();
     return QApplication::exec();
 }

@@ -10,7 +10,8 @@
 
 namespace zu::kestor {
 
-TfmAbout::TfmAbout(TfmMonitor& monitor, QWidget* parent) : TKestorChild(monitor, parent) {
+TfmAbout::TfmAbout(KestorSession& session, OpenWindow openWindow, QWidget* parent)
+    : TKestorChild(session, std::move(openWindow), parent) {
     setObjectName(QStringLiteral("fmAbout"));
     setWindowTitle(QStringLiteral("About"));
 

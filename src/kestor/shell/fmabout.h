@@ -11,7 +11,7 @@ namespace zu::kestor {
 class TfmAbout : public TKestorChild {
     Q_OBJECT
 public:
-    explicit TfmAbout(TfmMonitor& monitor, QWidget* parent = nullptr);
+    TfmAbout(KestorSession& session, OpenWindow openWindow, QWidget* parent = nullptr);
 
     QLabel* laTitle;
     QLabel* laMaker;

@@ -1,6 +1,6 @@
 #include "kestor/shell/fmactive.h"
 
-#include "kestor/shell/fmmonitor.h"
+#include "kestor/shell/kestorsession.h"
 #include "kestor/shell/rules.h"
 #include "shared/dialogs.h"
 #include "shared/inifile.h"
@@ -18,8 +18,9 @@
 
 namespace zu::kestor {
 
-TfmActive::TfmActive(TfmMonitor& monitor, QWidget* parent)
-    : TKestorChild(monitor, parent), quUsers(&monitor.osOracle), quRoles(&monitor.osOracle) {
+TfmActive::TfmActive(KestorSession& session, OpenWindow openWindow, QWidget* parent)
+    : TKestorChild(session, std::move(openWindow), parent), quUsers(&session.osOracle),
+      quRoles(&session.osOracle) {
     setObjectName(QStringLiteral("fmActive"));
     setWindowTitle(QStringLiteral("Active Parameters"));
     quUsers.setObjectName(QStringLiteral("quUsers"));
@@ -122,46 +123,46 @@ void TfmActive::fillLists() {
 
 void TfmActive::FormActivate() {
     fillLists();
-    // The controls show the main window's values also when the lists could not be read, so that
-    // "&Shrani" never writes empty values over the settings.
-    const TfmMonitor& m = monitor();
-    cbUsers->setCurrentText(m.currUser);
-    cbRoles->setCurrentText(m.currRole);
-    cbBaseUser->setCurrentText(m.currBaseUser);
-    edServer->setText(m.currServer.toUpper());
-    edOrder->setText(m.currSessionOrder);
-    cbShraniGeslo->setChecked(m.passwordsSaved());
-    edTraceDisk->setText(m.currTraceDisk.left(1).toUpper());
-    edTraceDir->setText(m.currTraceDir);
-    edTraceTemp->setText(m.currTkprofDir);
-    edRecord->setText(m.currTkprofRecord);
-    edEXE->setText(m.currTkprofEXE);
-    edSort->setText(m.currTkprofSort.toUpper());
+    // The controls show the current values also when the lists could not be read, so that "&Shrani"
+    // never writes empty values over the settings.
+    const TKestorCurrent& c = session().current;
+    cbUsers->setCurrentText(c.currUser);
+    cbRoles->setCurrentText(c.currRole);
+    cbBaseUser->setCurrentText(c.currBaseUser);
+    edServer->setText(c.currServer.toUpper());
+    edOrder->setText(c.currSessionOrder);
+    cbShraniGeslo->setChecked(c.passwordsSaved());
+    edTraceDisk->setText(c.currTraceDisk.left(1).toUpper());
+    edTraceDir->setText(c.currTraceDir);
+    edTraceTemp->setText(c.currTkprofDir);
+    edRecord->setText(c.currTkprofRecord);
+    edEXE->setText(c.currTkprofEXE);
+    edSort->setText(c.currTkprofSort.toUpper());
 }
 
 void TfmActive::btSaveClick() {
-    TfmMonitor& m = monitor();
-    m.currUser = cbUsers->currentText();
-    m.currRole = cbRoles->currentText();
-    m.currBaseUser = cbBaseUser->currentText();
-    m.currServer = edServer->text().toUpper();
+    TKestorCurrent& c = session().current;
+    c.currUser = cbUsers->currentText();
+    c.currRole = cbRoles->currentText();
+    c.currBaseUser = cbBaseUser->currentText();
+    c.currServer = edServer->text().toUpper();
     QString problem;
-    m.currSessionOrder = usableSessionOrder(edOrder->text(), &problem);
+    c.currSessionOrder = usableSessionOrder(edOrder->text(), &problem);
     if (!problem.isEmpty()) {
         showMessage(problem);
-        edOrder->setText(m.currSessionOrder);
+        edOrder->setText(c.currSessionOrder);
     }
-    m.currShrani = cbShraniGeslo->isChecked() ? TKestorCurrent::kPasswordsSaved : QStringLiteral("N");
-    m.currTraceDisk = edTraceDisk->text();
-    m.currTraceDir = edTraceDir->text();
-    m.currTkprofDir = edTraceTemp->text();
-    m.currTkprofRecord = edRecord->text();
-    m.currTkprofEXE = edEXE->text();
-    m.currTkprofSort = edSort->text();
+    c.currShrani = cbShraniGeslo->isChecked() ? TKestorCurrent::kPasswordsSaved : QStringLiteral("N");
+    c.currTraceDisk = edTraceDisk->text();
+    c.currTraceDir = edTraceDir->text();
+    c.currTkprofDir = edTraceTemp->text();
+    c.currTkprofRecord = edRecord->text();
+    c.currTkprofEXE = edEXE->text();
+    c.currTkprofSort = edSort->text();
     guarded([&] {
         IniFile ini = settingsFile();
-        m.writeSettings(ini);
-        if (cbShraniGeslo->isChecked()) saveSessionPassword(ini, m.osOracle);
+        c.writeSettings(ini);
+        if (cbShraniGeslo->isChecked()) saveSessionPassword(ini, session().osOracle);
         closeWindow();
     });
 }

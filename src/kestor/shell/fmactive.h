@@ -12,11 +12,11 @@ class QTabWidget;
 namespace zu::kestor {
 
 // "Active Parameters": the current user, role, schema owner, instance, session order, trace and tkprof
-// settings. "&Shrani" puts them into the main window and writes the section "ZURODUD".
+// settings. "&Shrani" puts them into the current values and writes the section "ZURODUD".
 class TfmActive : public TKestorChild {
     Q_OBJECT
 public:
-    explicit TfmActive(TfmMonitor& monitor, QWidget* parent = nullptr);
+    TfmActive(KestorSession& session, OpenWindow openWindow, QWidget* parent = nullptr);
 
     void FormActivate() override;
 

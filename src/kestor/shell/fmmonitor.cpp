@@ -22,14 +22,11 @@
 
 namespace zu::kestor {
 
-TfmMonitor::TfmMonitor(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), quVersion(&osOracle) {
+TfmMonitor::TfmMonitor(const QStringList& arguments, WindowRegistry windows, QWidget* parent)
+    : QMainWindow(parent), m_logOnOpener(m_session, [this] { openButtons(); }),
+      m_windows(std::move(windows)) {
     setObjectName(QStringLiteral("fmMonitor"));
     setWindowTitle(kMonitorCaption);
-    osOracle.setObjectName(QStringLiteral("osOracle"));
-    osOracle.ConnectAs = db::caSYSDBA;
-    quVersion.setObjectName(QStringLiteral("quVersion"));
-    quVersion.SQL = {QStringLiteral("select value from v$parameter where name='compatible'")};
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -37,12 +34,13 @@ TfmMonitor::TfmMonitor(const QStringList& arguments, QWidget* parent)
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfmMonitor::childActivated);
     buildMenus();
 
-    guarded([&] { m_startProblems = readSettings(settingsFile()); });
+    TKestorCurrent& current = m_session.current;
+    guarded([&] { m_startProblems = current.readSettings(settingsFile()); });
     const TIFileInfo info(QCoreApplication::applicationFilePath());
-    currFormCaption = formCaption(windowTitle(), info.aiFileVersion(), info.aiFileDateString());
-    lBackupForce = backupForced(arguments);
+    current.currFormCaption = formCaption(windowTitle(), info.aiFileVersion(), info.aiFileDateString());
+    current.lBackupForce = backupForced(arguments);
 
-    m_geslaAtStart = new TfmGesla(currServer, this);
+    m_geslaAtStart = new TfmGesla(current.currServer, this);
     openButtons();
     resize(1024, 720);
 }
@@ -64,6 +62,15 @@ void TfmMonitor::buildMenus() {
         {QStringLiteral("mnOProgramu"), [this] { mnOProgramuClick(); }},
         {QStringLiteral("mnIzhod"), [this] { close(); }},
     };
+    // Every other item opens the window registered for it; the backup window is opened by the backup
+    // item's own steps.
+    for (const QString& name : m_windows.menuItems()) {
+        if (m_actions.count(name)) continue;
+        if (name == QLatin1String("mnShranjevanje"))
+            m_actions[name] = [this] { mnShranjevanjeClick(); };
+        else
+            m_actions[name] = [this, name] { openWindow(name); };
+    }
 
     setMenuBar(new QMenuBar(this));
     menuBar()->setObjectName(QStringLiteral("mmGlavni"));
@@ -129,16 +136,12 @@ QToolButton* TfmMonitor::toolButton(const QString& name) const {
 }
 
 void TfmMonitor::openButtons() {
-    const bool connected = osOracle.Connected();
+    const bool connected = m_session.osOracle.Connected();
     for (const TMenuItemDef& def : monitorMenuItems())
         m_items.at(def.name)->setEnabled((def.subMenu || isAvailable(def.name)) &&
                                          (!def.needsConnection || connected));
     for (const TToolButtonDef& def : monitorToolButtons())
         m_buttons.at(def.name)->setEnabled(isAvailable(def.menuItem) && (!def.needsConnection || connected));
-}
-
-void TfmMonitor::readOracleVersion() {
-    oracleVersionDod = kestor::readOracleVersion(quVersion);
 }
 
 void TfmMonitor::changeEvent(QEvent* event) {
@@ -155,68 +158,69 @@ void TfmMonitor::FormActivate() {
         showMessage(problem);
     m_startProblems.clear();
     showConnectDialog();
-    if (!osOracle.Connected()) {
+    if (!m_session.osOracle.Connected()) {
         close();
         emit started();
         return;
     }
     setConnectedCaption();
-    readOracleVersion();
-    if (lBackupForce) mnShranjevanjeClick();
+    m_session.readOracleVersion();
+    if (m_session.current.lBackupForce) mnShranjevanjeClick();
     offerGesla();
     emit started();
 }
 
 void TfmMonitor::showConnectDialog() {
-    TfmConnectOn dialog(*this, this);
+    TfmConnectOn dialog(m_logOnOpener, this);
     dialog.autoConnect = false;
     dialog.exec();
 }
 
 void TfmMonitor::setConnectedCaption() {
-    setWindowTitle(connectedCaption(currFormCaption, currUser, currServer));
+    const TKestorCurrent& current = m_session.current;
+    setWindowTitle(connectedCaption(current.currFormCaption, current.currUser, current.currServer));
 }
 
 void TfmMonitor::offerGesla() {
-    if (geslaVisible(currUser)) m_items.at(QStringLiteral("mnGesla"))->setVisible(true);
+    if (geslaVisible(m_session.current.currUser)) m_items.at(QStringLiteral("mnGesla"))->setVisible(true);
 }
 
 void TfmMonitor::mnPrijavaClick() {
-    currPassword.clear();
+    m_session.current.currPassword.clear();
     showConnectDialog();
     setConnectedCaption();
     openButtons();
-    if (osOracle.Connected())
-        readOracleVersion();
+    if (m_session.osOracle.Connected())
+        m_session.readOracleVersion();
     else
-        oracleVersionDod = QStringLiteral("0");
+        m_session.current.oracleVersionDod = QStringLiteral("0");
     offerGesla();
 }
 
 void TfmMonitor::mnOdjavaClick() {
-    guarded([&] { osOracle.LogOff(); });
+    guarded([&] { m_session.osOracle.LogOff(); });
     openButtons();
 }
 
 void TfmMonitor::mnSQLDebugClick(bool on) {
-    debugFlag = on;
+    m_session.setSqlDisplay(on);
 }
 
 TfmActive* TfmMonitor::mnNastavitveClick() {
-    auto* window = new TfmActive(*this);
+    auto* window = new TfmActive(m_session, childOpener());
     addChild(window);
     return window;
 }
 
 TfmGesla* TfmMonitor::mnGeslaClick() {
-    auto* window = new TfmGesla(currServer, this);
+    auto* window = new TfmGesla(m_session.current.currServer, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
 }
 
 TfmAbout* TfmMonitor::mnOProgramuClick() {
-    auto* window = new TfmAbout(*this);
+    auto* window = new TfmAbout(m_session, childOpener());
     QMdiSubWindow* frame = addChild(window);
     frame->move((mdiArea->width() - frame->width()) / 2, (mdiArea->height() - frame->height()) / 2);
     return window;
@@ -224,13 +228,24 @@ TfmAbout* TfmMonitor::mnOProgramuClick() {
 
 // Reached only by the call parameter "-B": the backup window, then the program ends.
 void TfmMonitor::mnShranjevanjeClick() {
-    const auto backup = m_actions.find(QStringLiteral("mnShranjevanje"));
-    if (backup != m_actions.end()) backup->second();
-    if (lBackupForce) {
+    openWindow(QStringLiteral("mnShranjevanje"));
+    if (m_session.current.lBackupForce) {
         close();
         return;
     }
-    guarded([&] { osOracle.SetConnected(true); });
+    guarded([&] { m_session.osOracle.SetConnected(true); });
+}
+
+TKestorChild* TfmMonitor::openWindow(const QString& menuItem) {
+    const WindowRegistry::Factory* create = m_windows.find(menuItem);
+    if (!create) return nullptr;
+    TKestorChild* window = (*create)(m_session, childOpener());
+    addChild(window);
+    return window;
+}
+
+OpenWindow TfmMonitor::childOpener() {
+    return [this](TKestorChild* child) { return addChild(child); };
 }
 
 QMdiSubWindow* TfmMonitor::addChild(TKestorChild* child) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "db/dataset.h"
-#include "db/session.h"
-#include "kestor/shell/current.h"
-#include "shared/logon.h"
+#include "kestor/shell/kestorsession.h"
+#include "kestor/shell/windowregistry.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,22 +16,25 @@ class QToolButton;
 
 namespace zu::kestor {
 
-class TKestorChild;
 class TfmAbout;
 class TfmActive;
 class TfmGesla;
 
-// Kestor's main window "SQL ZURODUD/ADMINISTRATOR": the MDI frame that owns the program's one session
-// osOracle, holds the "current" values, asks for the log-on and opens the working windows as children.
-class TfmMonitor : public QMainWindow, public TKestorCurrent, public TKestorConnectOpener {
+// Kestor's main window "SQL ZURODUD/ADMINISTRATOR": the MDI frame that has the program's session (the
+// one connection osOracle and the "current" values), asks for the log-on and opens the working windows
+// as children. Its own items are the log-on, the settings, the SQL display switch, "Gesla", About and
+// the end; every other item opens the window registered for it and stays disabled without one.
+class TfmMonitor : public QMainWindow {
     Q_OBJECT
 public:
-    // arguments: the program's call parameters, the program itself first.
-    explicit TfmMonitor(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    // arguments: the program's call parameters, the program itself first. windows: the areas' windows.
+    explicit TfmMonitor(const QStringList& arguments = {}, WindowRegistry windows = {},
+                        QWidget* parent = nullptr);
     ~TfmMonitor() override;
 
-    db::TOracleSession osOracle;
-    db::TOracleDataSet quVersion;
+    KestorSession& session() { return m_session; }
+    const KestorSession& session() const { return m_session; }
+
     QMdiArea* mdiArea;
     QToolBar* ToolBar1;
 
@@ -44,9 +45,7 @@ public:
     bool isAvailable(const QString& name) const { return m_actions.count(name) > 0; }
 
     // Enables the menus and tool buttons that need a connection exactly while the session is connected.
-    void openButtons() override;
-    // oracleVersionDod from the server's "compatible" parameter; "0" when it cannot be read.
-    void readOracleVersion();
+    void openButtons();
 
     // The actions of the menu items.
     void mnPrijavaClick();
@@ -57,18 +56,10 @@ public:
     TfmAbout* mnOProgramuClick();
     void mnShranjevanjeClick();
 
+    // Opens a new instance of the window registered for a menu item; null when there is none.
+    TKestorChild* openWindow(const QString& menuItem);
     // Shows a new MDI child; it frees itself when closed.
     QMdiSubWindow* addChild(TKestorChild* child);
-
-    // What the log-on dialog reads and sets.
-    db::TOracleSession& session() override { return osOracle; }
-    QString user() const override { return currUser; }
-    QString password() const override { return currPassword; }
-    QString server() const override { return currServer; }
-    void setUser(const QString& value) override { currUser = value; }
-    void setPassword(const QString& value) override { currPassword = value; }
-    void setServer(const QString& value) override { currServer = value; }
-    void setLogUser(const QString& value) override { logUser = value; }
 
 signals:
     // The first activation (log-on, caption, version) is over; the window may have closed itself.
@@ -85,7 +76,11 @@ private:
     void setConnectedCaption();
     void offerGesla();
     void childActivated(QMdiSubWindow* window);
+    OpenWindow childOpener();
 
+    KestorSession m_session;
+    KestorLogOnOpener m_logOnOpener;
+    const WindowRegistry m_windows;
     std::map<QString, QAction*> m_items;
     std::map<QString, QToolButton*> m_buttons;
     std::map<QString, std::function<void()>> m_actions;

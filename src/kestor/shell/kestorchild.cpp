@@ -1,14 +1,15 @@
 #include "kestor/shell/kestorchild.h"
 
 #include "db/statement.h"
-#include "kestor/shell/fmmonitor.h"
+#include "kestor/shell/kestorsession.h"
 
 #include <QMdiSubWindow>
 
 namespace zu::kestor {
 
-TKestorChild::TKestorChild(TfmMonitor& monitor, QWidget* parent)
-    : QWidget(parent), m_monitor(monitor), m_sqlDisplay(monitor.debugFlag) {
+TKestorChild::TKestorChild(KestorSession& session, OpenWindow openWindow, QWidget* parent)
+    : QWidget(parent), m_session(session), m_openWindow(std::move(openWindow)),
+      m_sqlDisplay(session.sqlDisplay()) {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

@@ -1,6 +1,7 @@
 // Kestor's main window and its shell windows, offscreen, against real embedded instances, with scripted
 // messages: start-up and log-on, menus by connection, caption and version, log-on again and log-off,
-// the settings window, "Gesla", About, the SQL display switch, and the screenshot.
+// the settings window, "Gesla", About, the SQL display switch, the areas' registered windows, and the
+// screenshot.
 #include "db/oracle.h"
 #include "kestor/shell/fmabout.h"
 #include "kestor/shell/fmactive.h"
@@ -8,6 +9,7 @@
 #include "kestor/shell/kestortest.h"
 #include "kestor/shell/menus.h"
 #include "kestor/shell/rules.h"
+#include "kestor/shell/windowregistry.h"
 #include "shared/fileinfo.h"
 #include "shared/inifile.h"
 #include "shared/kript.h"
@@ -54,6 +56,36 @@ protected:
 };
 std::unique_ptr<TestInstance> MonitorTest::db;
 
+// A window of an area: it reads a user name on the session it was given at each activation, and the
+// registry's test counts how often it was made.
+class TfmProbe : public TKestorChild {
+public:
+    TfmProbe(KestorSession& session, const OpenWindow& openWindow, QWidget* parent = nullptr)
+        : TKestorChild(session, openWindow, parent), quUsers(&session.osOracle) {
+        setObjectName(QStringLiteral("fmProbe"));
+        quUsers.SQL = {QStringLiteral("select username from dba_users where username = 'ZULA'")};
+        applySqlDisplay({&quUsers});
+        ++made;
+    }
+    void FormActivate() override {
+        quUsers.Close();
+        quUsers.Open();
+        user = quUsers.Fields(0).AsString();
+        quUsers.Close();
+    }
+
+    zu::db::TOracleDataSet quUsers;
+    QString user;
+    static inline int made = 0;
+};
+
+QList<TfmProbe*> probes(const TfmMonitor& m) {
+    QList<TfmProbe*> found;
+    for (QMdiSubWindow* frame : m.mdiArea->subWindowList())
+        if (auto* probe = dynamic_cast<TfmProbe*>(frame->widget())) found << probe;
+    return found;
+}
+
 // Enabled states of the items and buttons that follow the connection.
 QStringList enabledItems(const TfmMonitor& m) {
     QStringList names;
@@ -82,13 +114,14 @@ TEST_F(MonitorTest, AnAdministratorGetsInAndTheMenusFollowTheConnection) {
         EXPECT_FALSE(m.menuItem(hidden)->isVisible()) << hidden;
 
     ASSERT_TRUE(startMonitor(m, typeLogOn("Adminko", "geslo", db->name())));
-    EXPECT_TRUE(m.osOracle.Connected());
+    EXPECT_TRUE(m.session().osOracle.Connected());
     const QString date = zu::TIFileInfo(QCoreApplication::applicationFilePath()).aiFileDateString();
     EXPECT_EQ(m.windowTitle(), "SQL ZURODUD/ADMINISTRATOR     Ver." ZU_PROJECT_VERSION " (" + date +
                                    ")     (Adminko@" + db->name() + ")");
-    EXPECT_EQ(m.currUser, QStringLiteral("Adminko"));
-    EXPECT_EQ(m.logUser, QStringLiteral("Adminko"));
-    EXPECT_EQ(m.oracleVersionDod, QStringLiteral(".")) << "third character of the instance's 10.2.0";
+    EXPECT_EQ(m.session().current.currUser, QStringLiteral("Adminko"));
+    EXPECT_EQ(m.session().current.logUser, QStringLiteral("Adminko"));
+    EXPECT_EQ(m.session().current.oracleVersionDod, QStringLiteral("."))
+        << "third character of the instance's 10.2.0";
     const QStringList online = {"mnPrijavaNastavitve", "mnPrijava", "mnOdjava",  "mnNastavitve",
                                 "mnSQLDebug",          "mnPravice", "mnAnalize", "mnSplosno",
                                 "mnOProgramu",         "mnIzhod",   "tbConnect", "tbExit"};
@@ -96,11 +129,11 @@ TEST_F(MonitorTest, AnAdministratorGetsInAndTheMenusFollowTheConnection) {
     EXPECT_FALSE(m.menuItem("mnGesla")->isVisible()) << "Adminko is no piece of ZULA,ARDA_UTIL";
 
     m.menuItem("mnOdjava")->trigger();
-    EXPECT_FALSE(m.osOracle.Connected());
+    EXPECT_FALSE(m.session().osOracle.Connected());
     EXPECT_EQ(enabledItems(m), offline);
 
     // Log on again: the dialog opens with an empty password; a failed attempt leaves no connection.
-    m.currPassword = QStringLiteral("geslo");
+    m.session().current.currPassword = QStringLiteral("geslo");
     QString shownPassword = QStringLiteral("not seen");
     onConnectDialog([&](zu::TfmConnectOn& d) {
         shownPassword = d.edPassword->text();
@@ -108,8 +141,8 @@ TEST_F(MonitorTest, AnAdministratorGetsInAndTheMenusFollowTheConnection) {
     });
     m.toolButton("tbConnect")->click();
     EXPECT_EQ(shownPassword, QString());
-    EXPECT_FALSE(m.osOracle.Connected());
-    EXPECT_EQ(m.oracleVersionDod, QStringLiteral("0"));
+    EXPECT_FALSE(m.session().osOracle.Connected());
+    EXPECT_EQ(m.session().current.oracleVersionDod, QStringLiteral("0"));
     EXPECT_TRUE(m.windowTitle().endsWith("(Adminko@" + db->name() + ")"));
     EXPECT_EQ(dialogs->texts(),
               QStringList{"NEDOVOLJEN DOSTOP\n\nORA-01017: invalid username/password; logon denied"});
@@ -125,7 +158,7 @@ TEST_F(MonitorTest, AnAdministratorGetsInAndTheMenusFollowTheConnection) {
 TEST_F(MonitorTest, ARefusedUserEndsTheProgramLoggedOff) {
     TfmMonitor m({"kestor"});
     ASSERT_TRUE(startMonitor(m, typeLogOn("navaden", "geslo", db->name())));
-    EXPECT_FALSE(m.osOracle.Connected());
+    EXPECT_FALSE(m.session().osOracle.Connected());
     EXPECT_FALSE(m.isVisible()) << "no connection after the first log-on: the main window closes";
     EXPECT_EQ(dialogs->texts(),
               QStringList{"NEDOVOLJEN DOSTOP\n\nUporabnik navaden nima pravice za dostop."});
@@ -164,8 +197,8 @@ TEST_F(MonitorTest, SavedSettingsAndPasswordAreUsedAtTheNextStart) {
         active->btSave->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << "the window closes and frees itself";
-        EXPECT_EQ(m.currShrani, QStringLiteral("NIB9"));
-        EXPECT_EQ(m.currTraceDisk, QStringLiteral("E"));
+        EXPECT_EQ(m.session().current.currShrani, QStringLiteral("NIB9"));
+        EXPECT_EQ(m.session().current.currTraceDisk, QStringLiteral("E"));
     }
     EXPECT_EQ(ini().readString("ZURODUD", "CURR_PASSWORD"), QStringLiteral("xxxxx"));
     EXPECT_EQ(ini().readString("ZURODUD", "CURR_SERVER"), db->name());
@@ -173,15 +206,15 @@ TEST_F(MonitorTest, SavedSettingsAndPasswordAreUsedAtTheNextStart) {
     EXPECT_EQ(TKript::vzemiGeslo(ini(), db->name(), "ZULA"), QStringLiteral("TEST"));
 
     TfmMonitor next({"kestor"});
-    EXPECT_EQ(next.currPassword, QStringLiteral("TEST"));
-    EXPECT_EQ(next.currSessionOrder, QStringLiteral("USERNAME DESC, SID"));
+    EXPECT_EQ(next.session().current.currPassword, QStringLiteral("TEST"));
+    EXPECT_EQ(next.session().current.currSessionOrder, QStringLiteral("USERNAME DESC, SID"));
     QString shown;
     ASSERT_TRUE(startMonitor(next, [&](zu::TfmConnectOn& d) {
         shown = d.edUser->text() + "/" + d.edPassword->text() + "@" + d.cbDatabases->currentText();
         d.btConnect->click();
     }));
     EXPECT_EQ(shown, "zula/TEST@" + db->name());
-    EXPECT_TRUE(next.osOracle.Connected());
+    EXPECT_TRUE(next.session().osOracle.Connected());
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join("|").toStdString();
 }
 
@@ -193,11 +226,11 @@ TEST_F(MonitorTest, SavingAnotherUserDoesNotStoreTheSessionsPasswordUnderItsName
     active->edOrder->setText("SID; drop user zula");
     active->cbShraniGeslo->setChecked(true);
     active->btSave->click();
-    EXPECT_EQ(m.currUser, QStringLiteral("RARIVE"));
+    EXPECT_EQ(m.session().current.currUser, QStringLiteral("RARIVE"));
     EXPECT_EQ(ini().readString("ZURODUD", "CURR_USER"), QStringLiteral("RARIVE"));
     EXPECT_EQ(TKript::vzemiGeslo(ini(), db->name(), "RARIVE"), QString());
     EXPECT_EQ(TKript::vzemiGeslo(ini(), db->name(), "ZULA"), QStringLiteral("TEST"));
-    EXPECT_EQ(m.currSessionOrder, QStringLiteral("SID"));
+    EXPECT_EQ(m.session().current.currSessionOrder, QStringLiteral("SID"));
     EXPECT_EQ(ini().readString("ZURODUD", "CURR_SESSION_ORDER"), QStringLiteral("SID"));
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts()[0].contains("SID; drop user zula"));
@@ -207,13 +240,13 @@ TEST_F(MonitorTest, SqlDisplayReachesTheWindowsOpenedAfterwards) {
     TfmMonitor m({"kestor"});
     ASSERT_TRUE(startMonitor(m, typeLogOn("zula", "test", db->name())));
     m.menuItem("mnSQLDebug")->trigger();
-    EXPECT_TRUE(m.debugFlag);
+    EXPECT_TRUE(m.session().current.debugFlag);
     TfmActive* shown = m.mnNastavitveClick();
     EXPECT_TRUE(dialogs->saw("select username from dba_users\n order by username"));
     EXPECT_TRUE(dialogs->saw("select role from dba_roles\n  order by role"));
 
     m.menuItem("mnSQLDebug")->trigger();
-    EXPECT_FALSE(m.debugFlag);
+    EXPECT_FALSE(m.session().current.debugFlag);
     dialogs->clear();
     TfmActive* quiet = m.mnNastavitveClick();
     EXPECT_TRUE(dialogs->texts().isEmpty());
@@ -255,7 +288,7 @@ TEST_F(MonitorTest, GeslaSetsTheThreeSchemaPasswords) {
 TEST_F(MonitorTest, TwoAboutWindowsLiveIndependently) {
     TfmMonitor m({"kestor"});
     ASSERT_TRUE(startMonitor(m, typeLogOn("sys", "test", db->name(), true)));
-    EXPECT_EQ(m.osOracle.UserName(), QStringLiteral("SYS"));
+    EXPECT_EQ(m.session().osOracle.UserName(), QStringLiteral("SYS"));
     EXPECT_FALSE(m.menuItem("mnGesla")->isVisible());
     m.menuItem("mnOProgramu")->trigger();
     m.menuItem("mnOProgramu")->trigger();
@@ -285,9 +318,86 @@ TEST_F(MonitorTest, TwoAboutWindowsLiveIndependently) {
 
 TEST_F(MonitorTest, BackupParameterEndsTheProgramAfterTheLogOn) {
     TfmMonitor m({"kestor", "-b"});
-    EXPECT_TRUE(m.lBackupForce);
+    EXPECT_TRUE(m.session().current.lBackupForce);
     ASSERT_TRUE(startMonitor(m, typeLogOn("system", "test", db->name())));
     EXPECT_FALSE(m.isVisible());
+}
+
+TEST_F(MonitorTest, AnAreasRegisteredWindowsOpenFromTheirItemsAndTheOthersStayUnavailable) {
+    WindowRegistry windows;
+    windows.add<TfmProbe>("mnSistem");
+    windows.add<TfmProbe>("mnPerformance");
+    TfmProbe::made = 0;
+    TfmMonitor m({"kestor"}, windows);
+
+    // Registered: available, enabled as its item's connection rule says. Not registered: disabled
+    // with "Ni še na voljo", also its tool button.
+    for (const char* name : {"mnSistem", "mnPerformance"}) {
+        EXPECT_TRUE(m.isAvailable(name)) << name;
+        EXPECT_NE(m.menuItem(name)->toolTip(), kNotYetAvailable) << name;
+    }
+    EXPECT_FALSE(m.menuItem("mnSistem")->isEnabled()) << "needs a connection";
+    EXPECT_FALSE(m.toolButton("tbSistem")->isEnabled());
+    EXPECT_TRUE(m.menuItem("mnPerformance")->isEnabled()) << "also without a connection";
+    for (const char* name : {"mnUporabniki", "mnStorage", "mnInstalacija", "mnTabele", "mnShranjevanje"}) {
+        EXPECT_FALSE(m.isAvailable(name)) << name;
+        EXPECT_EQ(m.menuItem(name)->toolTip(), kNotYetAvailable) << name;
+    }
+
+    ASSERT_TRUE(startMonitor(m, typeLogOn("zula", "test", db->name())));
+    EXPECT_TRUE(m.menuItem("mnSistem")->isEnabled());
+    EXPECT_TRUE(m.toolButton("tbSistem")->isEnabled());
+    for (const char* name : {"mnUporabniki", "mnStorage", "mnTabele"})
+        EXPECT_FALSE(m.menuItem(name)->isEnabled()) << name;
+    EXPECT_FALSE(m.toolButton("tbUserRoles")->isEnabled());
+    EXPECT_FALSE(m.toolButton("tbStorage")->isEnabled());
+
+    // The tool button opens the window on the main window's session, with the SQL display switch as it
+    // stands; the item again gives a second window.
+    m.menuItem("mnSQLDebug")->trigger();
+    m.toolButton("tbSistem")->click();
+    ASSERT_EQ(probes(m).size(), 1);
+    TfmProbe* first = probes(m)[0];
+    EXPECT_EQ(&first->session(), &m.session());
+    EXPECT_TRUE(first->sqlDisplay());
+    EXPECT_EQ(first->user, QStringLiteral("ZULA")) << "its data set ran on the connected session";
+    EXPECT_TRUE(dialogs->saw("select username from dba_users where username = 'ZULA'"));
+    m.menuItem("mnSQLDebug")->trigger();
+    m.menuItem("mnSistem")->trigger();
+    ASSERT_EQ(probes(m).size(), 2);
+    EXPECT_FALSE(probes(m)[1]->sqlDisplay());
+    EXPECT_TRUE(first->sqlDisplay());
+
+    // A window opens another one beside it through the callback it was given.
+    TfmProbe* opened = first->openChild<TfmProbe>();
+    ASSERT_EQ(probes(m).size(), 3);
+    EXPECT_TRUE(probes(m).contains(opened));
+    EXPECT_EQ(m.mdiArea->activeSubWindow()->widget(), opened);
+    EXPECT_EQ(TfmProbe::made, 3);
+
+    // Logging off disables the item; the open windows stay.
+    m.menuItem("mnOdjava")->trigger();
+    EXPECT_FALSE(m.menuItem("mnSistem")->isEnabled());
+    EXPECT_TRUE(m.menuItem("mnPerformance")->isEnabled());
+    EXPECT_EQ(probes(m).size(), 3);
+}
+
+TEST_F(MonitorTest, TheBackupParameterOpensTheRegisteredBackupWindowThenEndsTheProgram) {
+    WindowRegistry windows;
+    QPointer<TKestorChild> backup;
+    bool connectedWhenMade = false;
+    windows.add("mnShranjevanje", [&](KestorSession& session, const OpenWindow& open) -> TKestorChild* {
+        connectedWhenMade = session.osOracle.Connected();
+        backup = new TfmProbe(session, open);
+        return backup;
+    });
+    TfmMonitor m({"kestor", "-B"}, windows);
+    ASSERT_TRUE(startMonitor(m, typeLogOn("system", "test", db->name())));
+    EXPECT_TRUE(connectedWhenMade);
+    EXPECT_FALSE(m.isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(backup.isNull()) << "closed with the main window";
+    EXPECT_FALSE(m.menuItem("mnShranjevanje")->isVisible());
 }
 
 // The picture for the issue: the main window with the About and Active Parameters children, written

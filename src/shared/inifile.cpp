@@ -26,32 +26,75 @@ struct Document {
     bool crlf = false;
 };
 
-Document load(const QString& path) {
-    Document doc;
-#ifdef Q_OS_WIN
-    doc.crlf = true;
-#endif
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return doc;
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        doc.bom = true;
-        bytes.remove(0, 3);
-    }
+// A line that is valid UTF-8 is UTF-8; any other is Windows-1250 (written by older programs). Deciding
+// line by line keeps one foreign byte from changing how the rest of the file reads.
+QString decodeLine(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = CodePage(u"windows-1250").decode(bytes);
-    if (text.isEmpty()) return doc;
-    const QStringList raw = text.split(u'\n');
+    if (utf8.hasError())
+        text = CodePage(u"windows-1250").decode(std::string_view(bytes.data(), bytes.size()));
+    return text;
+}
+
+// Lines as split at '\n'; an empty last one is the final line end.
+void appendLines(Document& doc, const QStringList& raw) {
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (i == raw.size() - 1 && raw[i].isEmpty()) break; // the final line end
+        if (i == raw.size() - 1 && raw[i].isEmpty()) break;
         Line line{raw[i], raw[i].endsWith(u'\r')};
         if (line.cr) line.text.chop(1);
         doc.lines.append(line);
     }
+}
+
+Document parse(QByteArray bytes) {
+    Document doc;
+#ifdef Q_OS_WIN
+    doc.crlf = true;
+#endif
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Saved as "Unicode" by an editor: read as such, written back as UTF-8.
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        appendLines(doc, QString(utf16.decode(QByteArrayView(bytes).sliced(2))).split(u'\n'));
+    } else {
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            doc.bom = true;
+            bytes.remove(0, 3);
+        }
+        QStringList raw;
+        if (!bytes.isEmpty())
+            for (const QByteArray& line : bytes.split('\n'))
+                raw << decodeLine(line);
+        appendLines(doc, raw);
+    }
     if (!doc.lines.isEmpty()) doc.crlf = doc.lines.front().cr;
     return doc;
+}
+
+enum class Purpose { Read, Write };
+
+// A missing file is an empty one. A file that is there but cannot be read reads as empty too, but a
+// write must not go on from it: it would replace every setting and saved password with its one value.
+Document load(const QString& path, Purpose purpose = Purpose::Read) {
+    QFile file(path);
+    QByteArray bytes;
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path)) return parse({});
+        problem = file.errorString();
+    } else {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        if (purpose == Purpose::Write)
+            throw Error(
+                QStringLiteral("Nastavitve ni mogoče zapisati, ker datoteke %1 ni mogoče prebrati: %2. "
+                               "Datoteka ostane, kot je.")
+                    .arg(path, problem));
+        return parse({});
+    }
+    return parse(std::move(bytes));
 }
 
 std::optional<QString> sectionName(const QString& line) {
@@ -200,38 +243,62 @@ bool IniFile::sectionExists(const QString& section) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString dir = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(dir);
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(10000))
-        throw Error(QStringLiteral("Nastavitve ni mogoče zapisati: datoteka %1 je zaklenjena.").arg(m_path));
+    writeValues({{section, key, value}});
+}
 
-    Document doc = load(m_path);
-    const QString newLine = key + u'=' + escapeValue(value);
-    qsizetype header = findSection(doc, section);
+namespace {
+
+void setValue(Document& doc, const IniValue& v) {
+    const QString newLine = v.key + u'=' + IniFile::escapeValue(v.value);
+    qsizetype header = findSection(doc, v.section);
     if (header < 0) {
         if (!doc.lines.isEmpty() && !doc.lines.back().text.trimmed().isEmpty())
             doc.lines.append(Line{{}, doc.crlf});
-        doc.lines.append(Line{u'[' + section + u']', doc.crlf});
+        doc.lines.append(Line{u'[' + v.section + u']', doc.crlf});
         doc.lines.append(Line{newLine, doc.crlf});
-    } else {
-        const auto [first, last] = sectionBody(doc, header);
-        bool replaced = false;
-        for (qsizetype i = first; i < last && !replaced; ++i) {
-            const auto kl = keyLine(doc.lines[i].text);
-            if (kl && same(kl->key, key)) {
-                doc.lines[i].text = kl->key + u'=' + escapeValue(value);
-                replaced = true;
-            }
-        }
-        if (!replaced) {
-            qsizetype at = last;
-            while (at > first && doc.lines[at - 1].text.trimmed().isEmpty())
-                --at;
-            doc.lines.insert(at, Line{newLine, doc.crlf});
+        return;
+    }
+    const auto [first, last] = sectionBody(doc, header);
+    for (qsizetype i = first; i < last; ++i) {
+        const auto kl = keyLine(doc.lines[i].text);
+        if (kl && same(kl->key, v.key)) {
+            doc.lines[i].text = kl->key + u'=' + IniFile::escapeValue(v.value);
+            return;
         }
     }
+    qsizetype at = last;
+    while (at > first && doc.lines[at - 1].text.trimmed().isEmpty())
+        --at;
+    doc.lines.insert(at, Line{newLine, doc.crlf});
+}
+
+QString lockProblem(const QLockFile& lock, const QString& path, const QString& lockPath) {
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("datoteko %1 ima zaklenjeno drug program (%2)").arg(path, lockPath);
+    case QLockFile::PermissionError:
+        return QStringLiteral("ni dovoljenja za zaklepno datoteko %1").arg(lockPath);
+    default:
+        return QStringLiteral("zaklepne datoteke %1 ni mogoče narediti").arg(lockPath);
+    }
+}
+
+} // namespace
+
+void IniFile::writeValues(const QList<IniValue>& values) {
+    if (values.isEmpty()) return;
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(10000))
+        throw Error(
+            QStringLiteral("Nastavitve ni mogoče zapisati: %1.").arg(lockProblem(lock, m_path, lockPath)));
+
+    Document doc = load(m_path, Purpose::Write);
+    for (const IniValue& v : values)
+        setValue(doc, v);
 
     QByteArray bytes;
     if (doc.bom) bytes += "\xEF\xBB\xBF";
@@ -240,7 +307,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         bytes += line.cr ? "\r\n" : "\n";
     }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The file holds saved passwords: only its owner may read it, whatever the old file allowed
+    // (where the system has such permissions). Set before any byte is written.
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!opened || file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Nastavitve ni mogoče zapisati v datoteko %1: %2")
                         .arg(m_path, file.errorString()));
 }

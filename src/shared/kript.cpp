@@ -90,14 +90,19 @@ QString TKript::vzemiGeslo(const IniFile& ini, const QString& instanca, const QS
     return deKriptiraj(instanca, upor, stored);
 }
 
-void TKript::shraniGeslo(IniFile& ini, const QString& instanca, const QString& upor, const QString& uporTren,
-                         const QString& geslo) {
-    if (geslo == u"*") return;
+std::optional<IniValue> TKript::vnosGesla(const QString& instanca, const QString& upor,
+                                          const QString& uporTren, const QString& geslo) {
+    if (geslo == u"*") return std::nullopt;
     QString name = upor.isEmpty() ? uporTren : upor;
     if (name.isEmpty()) name = QStringLiteral("*****");
     const QString value = geslo.isEmpty() ? QString() : kriptiraj(instanca, name.toUpper(), geslo);
     if (instanca.isEmpty()) scrambleKey(instanca, name); // refuse before touching the file
-    ini.writeString(sectionFor(instanca), name, value);
+    return IniValue{sectionFor(instanca), name, value};
+}
+
+void TKript::shraniGeslo(IniFile& ini, const QString& instanca, const QString& upor, const QString& uporTren,
+                         const QString& geslo) {
+    if (const auto entry = vnosGesla(instanca, upor, uporTren, geslo)) ini.writeValues({*entry});
 }
 
 void TKript::shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula,
@@ -105,11 +110,13 @@ void TKript::shraniGesla(IniFile& ini, const QString& instanca, const QString& s
     const QString inst = instanca.toUpper();
     const std::pair<const char16_t*, const QString*> users[] = {
         {u"ZULA", &sZula}, {u"ARDA_UTIL", &sArdaUtil}, {u"RARIVE", &sRarive}};
+    QList<IniValue> entries;
     for (const auto& [user, password] : users) {
         if (*password == u"*") continue;
         const QString name = QString::fromUtf16(user);
-        ini.writeString(sectionFor(inst), name, kriptiraj(inst, name, *password));
+        entries.append({sectionFor(inst), name, kriptiraj(inst, name, *password)});
     }
+    ini.writeValues(entries);
 }
 
 QString TKript::vzemiGeslo(const QString& instanca, const QString& upor) {

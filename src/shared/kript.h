@@ -1,10 +1,11 @@
 #pragma once
 
+#include "shared/inifile.h"
+
 #include <QString>
+#include <optional>
 
 namespace zu {
-
-class IniFile;
 
 // The password vault shared by both programs: saved passwords live scrambled in the settings file,
 // in section "BAZA_" + instance (upper case), one key per user. Stateless; all operations are static.
@@ -22,6 +23,10 @@ public:
     static QString vzemiGeslo(const IniFile& ini, const QString& instanca, const QString& upor);
     static void shraniGeslo(IniFile& ini, const QString& instanca, const QString& upor,
                             const QString& uporTren, const QString& geslo);
+    // The value shraniGeslo writes, for a caller that saves it together with other settings; none for "*".
+    static std::optional<IniValue> vnosGesla(const QString& instanca, const QString& upor,
+                                             const QString& uporTren, const QString& geslo);
+    // The three passwords go into the file in one rewrite.
     static void shraniGesla(IniFile& ini, const QString& instanca, const QString& sZula,
                             const QString& sArdaUtil, const QString& sRarive);
 

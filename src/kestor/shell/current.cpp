@@ -39,7 +39,7 @@ QStringList TKestorCurrent::readSettings(const IniFile& ini) {
     return problems;
 }
 
-void TKestorCurrent::writeSettings(IniFile& ini) const {
+void TKestorCurrent::writeSettings(IniFile& ini, const QList<IniValue>& alsoWrite) const {
     const std::pair<const char*, QString> values[] = {
         {"CURR_USER", currUser},
         {"CURR_SHRANI", currShrani},
@@ -59,14 +59,22 @@ void TKestorCurrent::writeSettings(IniFile& ini) const {
         {"CURR_SESSION_ORDER", currSessionOrder},
         {"CURR_STAT", currStat},
     };
+    QList<IniValue> all;
     for (const auto& [key, value] : values)
-        ini.writeString(kSection, QLatin1String(key), value);
+        all.append({kSection, QLatin1String(key), value});
+    ini.writeValues(all + alsoWrite);
+}
+
+std::optional<IniValue> sessionPasswordValue(const db::TOracleSession& session) {
+    if (!session.Connected()) return std::nullopt;
+    return TKript::vnosGesla(session.LogonDatabase, session.LogonUsername, session.LogonUsername,
+                             session.LogonPassword);
 }
 
 bool saveSessionPassword(IniFile& ini, const db::TOracleSession& session) {
-    if (!session.Connected()) return false;
-    TKript::shraniGeslo(ini, session.LogonDatabase, session.LogonUsername, session.LogonUsername,
-                        session.LogonPassword);
+    const auto entry = sessionPasswordValue(session);
+    if (!entry) return false;
+    ini.writeValues({*entry});
     return true;
 }
 

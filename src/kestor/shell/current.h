@@ -1,10 +1,12 @@
 #pragma once
 
+#include "shared/inifile.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace zu {
-class IniFile;
 namespace db {
 class TOracleSession;
 }
@@ -49,13 +51,16 @@ struct TKestorCurrent {
     // Reads the section in start-up order, with the saved password when passwords are saved. Returns the
     // messages about values that could not be used and were replaced by their default.
     QStringList readSettings(const IniFile& ini);
-    // Writes the section in the settings window's order; "CURR_PASSWORD" is always "xxxxx". Raises
-    // zu::Error when the file cannot be written.
-    void writeSettings(IniFile& ini) const;
+    // Writes the section in the settings window's order; "CURR_PASSWORD" is always "xxxxx". `alsoWrite`
+    // (the saved password) goes into the same rewrite of the file. Raises zu::Error when the file cannot
+    // be read or written; the file then stays as it was.
+    void writeSettings(IniFile& ini, const QList<IniValue>& alsoWrite = {}) const;
 };
 
-// Saves the password of the session's own log-on (its database and user), never under another name.
-// Nothing is saved without a connection. Returns whether a password was saved.
+// The password of the session's own log-on (its database and user), never under another name; none
+// without a connection.
+std::optional<IniValue> sessionPasswordValue(const db::TOracleSession& session);
+// Saves that password. Returns whether a password was saved.
 bool saveSessionPassword(IniFile& ini, const db::TOracleSession& session);
 
 } // namespace zu::kestor

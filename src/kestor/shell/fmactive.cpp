@@ -161,8 +161,10 @@ void TfmActive::btSaveClick() {
     c.currTkprofSort = edSort->text();
     guarded([&] {
         IniFile ini = settingsFile();
-        c.writeSettings(ini);
-        if (cbShraniGeslo->isChecked()) saveSessionPassword(ini, session().osOracle);
+        QList<IniValue> password;
+        if (cbShraniGeslo->isChecked())
+            if (const auto entry = sessionPasswordValue(session().osOracle)) password.append(*entry);
+        c.writeSettings(ini, password);
         closeWindow();
     });
 }

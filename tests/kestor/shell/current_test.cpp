@@ -3,6 +3,7 @@
 #include "shared/inifile.h"
 #include "shared/kript.h"
 #include "support/qtprinters.h"
+#include "support/testfiles.h"
 #include "support/testinstance.h"
 
 #include <QFile>
@@ -60,7 +61,11 @@ TEST(KestorCurrent, WritesInTheSettingsWindowsOrderAndReadsBack) {
     c.currSessionOrder = "USERNAME DESC";
     c.currStat = "x.sta";
     c.currDir = "not written";
+    zu::test::FileRewriteCounter rewrites(ini.path());
     c.writeSettings(ini);
+    if (rewrites.available()) {
+        EXPECT_EQ(rewrites.count(), 1) << "one save, one rewrite of the file";
+    }
 
     const QStringList expected = {
         "[ZURODUD]",

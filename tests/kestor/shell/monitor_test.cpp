@@ -16,6 +16,7 @@
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 #include "support/testinstance.h"
 
 #include <QDir>
@@ -194,7 +195,11 @@ TEST_F(MonitorTest, SavedSettingsAndPasswordAreUsedAtTheNextStart) {
         EXPECT_EQ(active->edTraceDisk->text(), QStringLiteral("E"));
         active->edOrder->setText("USERNAME DESC, SID");
         active->cbShraniGeslo->setChecked(true);
+        zu::test::FileRewriteCounter rewrites(settings.path());
         active->btSave->click();
+        if (rewrites.available()) {
+            EXPECT_EQ(rewrites.count(), 1) << "the settings and the password in one rewrite";
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << "the window closes and frees itself";
         EXPECT_EQ(m.session().current.currShrani, QStringLiteral("NIB9"));

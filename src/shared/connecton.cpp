@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,9 +86,17 @@ int TfmConnectOn::exec() {
     return result;
 }
 
+void TfmConnectOn::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) m_fillPending = true;
+}
+
 void TfmConnectOn::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_fillPending) {
+        m_fillPending = false;
+        FormActivate();
+    }
 }
 
 void TfmConnectOn::FormActivate() {

@@ -43,10 +43,13 @@ signals:
     void autoLogOnDone();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void build();
+    // Fills the fields from the opener: when the dialog is shown and after a failed attempt, never on a
+    // mere return from another program (that would throw away what was typed).
     void FormActivate();
     void btConnectClick();
     void tiAutoTimer();
@@ -54,6 +57,7 @@ private:
     TLogOn m_logOn;
     bool m_autoTried = false;
     bool m_activating = false;
+    bool m_fillPending = false;
 };
 
 } // namespace zu

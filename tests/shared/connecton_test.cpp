@@ -6,6 +6,7 @@
 #include "support/scripteddialogs.h"
 #include "support/testinstance.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -193,5 +194,39 @@ TEST(TfmConnectOn, AnEmptyPasswordNeverLogsOnByItself) {
     }
     EXPECT_FALSE(palvin.osOracle.Connected());
     EXPECT_FALSE(kestor.osOracle.Connected());
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+}
+
+TEST(TfmConnectOn, SwitchingToAnotherProgramAndBackKeepsWhatWasTyped) {
+    TestInstance db(TestInstance::standardScripts());
+    ScopedDialogs dialogs;
+    PalvinOpener palvin;
+    palvin.currUser = QStringLiteral("zula");
+    palvin.currServer = db.name();
+    TfmConnectOn palvinDialog(palvin);
+    KestorOpener kestor;
+    kestor.currUser = QStringLiteral("system");
+    kestor.currServer = db.name();
+    TfmConnectOn kestorDialog(kestor);
+    for (TfmConnectOn* dialog : {&palvinDialog, &kestorDialog}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        runModal(*dialog, [&] {
+            EXPECT_EQ(dialog->cbDatabases->currentText(), db.name()) << "filled when shown";
+            dialog->edUser->setText(QStringLiteral("typed"));
+            dialog->edPassword->setText(QStringLiteral("secret"));
+            dialog->cbDatabases->setCurrentIndex(-1);
+            // Another program takes the focus, then the person comes back.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(nullptr);
+            EXPECT_FALSE(dialog->isActiveWindow());
+            QApplication::setActiveWindow(dialog);
+            QT_WARNING_POP
+            EXPECT_TRUE(dialog->isActiveWindow());
+            EXPECT_EQ(dialog->edUser->text(), QStringLiteral("typed"));
+            EXPECT_EQ(dialog->edPassword->text(), QStringLiteral("secret"));
+            EXPECT_EQ(dialog->cbDatabases->currentIndex(), -1);
+        });
+    }
     EXPECT_TRUE(dialogs->texts().isEmpty());
 }

@@ -68,12 +68,14 @@ bool TLogOn::admittedByUserTable(const QString& user) {
 }
 
 void TLogOn::failed(const QString& error) {
+    m_lastError = error;
     // Palvin tells no more than that the log-on failed.
     showMessage(m_kestor ? accessDeniedText(error) : accessDeniedText());
 }
 
 bool TLogOn::logOn(const Entry& entry) {
     m_lConnect = false;
+    m_lastError.clear();
     db::TOracleSession& session = m_opener.session();
     if (m_kestor) session.ConnectAs = entry.sysdba ? db::caSYSDBA : db::caNormal;
     try {

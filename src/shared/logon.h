@@ -35,7 +35,7 @@ public:
     // p_autoConnect: log on by itself when a password is present.
     virtual bool autoConnect() const = 0;
     virtual void ShraniNastavitev() = 0;
-    // quPALVIN ("select * from arda_util.palvin"): opened and closed again after each log-on.
+    // quPALVIN (a query on arda_util.palvin that reads no rows): opened and closed again after each log-on.
     virtual db::TOracleDataSet& quPALVIN() = 0;
     // p_dezShrani: whether the probe could be opened.
     virtual void setDezShrani(bool on) = 0;
@@ -64,6 +64,8 @@ public:
     // the session is logged off.
     bool logOn(const Entry& entry);
     bool lConnect() const { return m_lConnect; }
+    // The server's reason when the last logOn failed with an error (Palvin's message does not show it).
+    const QString& lastError() const { return m_lastError; }
 
     // What the dialog shows when it becomes active: the opener's user and password, the net service
     // names, and the index of the opener's database in them (-1 when it is not listed).
@@ -94,6 +96,7 @@ private:
     TPalvinConnectOpener* m_palvin = nullptr;
     Variant m_variant;
     bool m_lConnect = false;
+    QString m_lastError;
 };
 
 // "NEDOVOLJEN DOSTOP" and the texts that follow it.

@@ -34,6 +34,9 @@ CommandLine parseCommandLine(const QString& line) {
     const qsizetype blank = text.indexOf(u' ');
     result.command = text.left(blank).trimmed().toUpper();
     QString rest = text.mid(blank + 1, 500);
+    // A statement or list without its end would run as something else (a weaker condition, a lost quote).
+    if (!text.mid(blank + 1 + 500).trimmed().isEmpty())
+        result.refused = QStringLiteral("vrstica je daljša od 500 znakov");
     if (QStringLiteral("PREPARE,REFRESH,SQL").contains(result.command)) {
         result.user = rest.trimmed();
         return result;
@@ -53,20 +56,24 @@ CommandLine parseCommandLine(const QString& line) {
 std::optional<CommandLine> commandOf(const QString& line, const QString& include) {
     if (line.startsWith(u'#')) return std::nullopt;
     CommandLine parsed = parseCommandLine(line);
-    if (!line.startsWith(u'/') || include == QStringLiteral("ALL")) return parsed;
+    if (!line.startsWith(u'/')) return parsed;
     const qsizetype underscore = line.indexOf(u'_'); // 0-based; the tag lies between '/' and '_'
     const QString tag =
         underscore > 0 && underscore < 12 ? line.mid(1, underscore - 1) : QStringLiteral("XXX");
+    if (tag.isEmpty()) {
+        // Every include list "contains" the empty text; such a line would run in every run.
+        parsed.refused = QStringLiteral("pogojna vrstica nima oznake");
+        return parsed;
+    }
+    if (include == QStringLiteral("ALL")) return parsed;
     if (!include.contains(tag)) return std::nullopt;
     const QString firstWord = line.section(u' ', 0, 0);
     parsed.command = firstWord.mid(firstWord.indexOf(u'_') + 1, 30).trimmed().toUpper();
     // A statement is not split into words: it is the whole rest of the line, as on an unconditional line.
-    if (parsed.command == QStringLiteral("SQL"))
-        parsed = {parsed.command,
-                  parseCommandLine(QStringLiteral("SQL ") + line.section(u' ', 1)).user,
-                  {},
-                  {},
-                  {}};
+    if (parsed.command == QStringLiteral("SQL")) {
+        const CommandLine statement = parseCommandLine(QStringLiteral("SQL ") + line.section(u' ', 1));
+        parsed = {parsed.command, statement.user, {}, {}, {}, statement.refused};
+    }
     return parsed;
 }
 

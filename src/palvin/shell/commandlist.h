@@ -10,19 +10,23 @@ namespace zu::palvin {
 // One line of the command list split into its words. command, user, password and database follow the
 // program's rules (upper case where they say so); passwordAsTyped keeps the third word's letter case, for
 // the path of a conditional REFRESH or PREPARE line (folders are case-sensitive outside Windows).
+// refused says why the line must not run at all (its text is longer than a line may be, its tag is
+// empty); a refused line is reported, never run in part.
 struct CommandLine {
     QString command;
     QString user;
     QString password;
     QString database;
     QString passwordAsTyped;
+    QString refused;
 };
 
 CommandLine parseCommandLine(const QString& line);
 
 // What a line of the list executes: nothing for a comment ('#') or for a conditional line ("/TAG_COMMAND")
 // whose tag is not in the include list. With the include list "ALL" a conditional line keeps its first
-// word as command and so matches no command.
+// word as command and so matches no command. A conditional line with an empty tag ("/_COMMAND") matches
+// no include list: it comes back refused.
 std::optional<CommandLine> commandOf(const QString& line, const QString& include);
 
 // The call parameters of palvin, by position 1 to 6. Any parameter makes the run unattended.

@@ -1,5 +1,6 @@
 #include "palvin/shell/commandrunner.h"
 
+#include "db/display.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/paths.h"
 #include "shared/error.h"
@@ -71,12 +72,17 @@ RunOutcome CommandRunner::runCommandList() {
         m_context.pAutomatika = true;
         const std::optional<CommandLine> line = commandOf(text, m_context.currInclude);
         if (!line) continue;
+        if (!line->refused.isEmpty()) {
+            fail(QStringLiteral("Ukaz ni izveden, %1: %2").arg(line->refused, db::maskPasswords(text)));
+            continue;
+        }
         try {
             execute(*line);
         } catch (const Error& e) {
-            stop(QStringLiteral("Izvajanje prekinjeno (%1): %2").arg(text, e.message()));
+            stop(QStringLiteral("Izvajanje prekinjeno (%1): %2").arg(db::maskPasswords(text), e.message()));
         } catch (const std::exception& e) {
-            stop(QStringLiteral("Izvajanje prekinjeno (%1): %2").arg(text, QString::fromLocal8Bit(e.what())));
+            stop(QStringLiteral("Izvajanje prekinjeno (%1): %2")
+                     .arg(db::maskPasswords(text), QString::fromLocal8Bit(e.what())));
         }
         if (m_outcome.stopped) break;
     }
@@ -142,14 +148,23 @@ void CommandRunner::connectCommand(const CommandLine& line) {
 
 void CommandRunner::transferList(TransferKind kind, const CommandLine& line) {
     QString lost;
+    std::vector<DatasetItem> items;
     if (kind == TransferKind::Refresh) {
         for (const QString& name : splitRefreshList(line.user, &lost))
-            runTransfer(kind, {name, line.passwordAsTyped, {}});
+            items.push_back({name, line.passwordAsTyped, {}});
     } else {
         for (const PrepareItem& item : splitPrepareList(line.user, &lost))
-            runTransfer(kind, {item.name, line.passwordAsTyped, item.filter});
+            items.push_back({item.name, line.passwordAsTyped, item.filter});
     }
-    if (!lost.isEmpty()) fail(QStringLiteral("Seznam je daljši od 100 znakov; izpuščeno: ") + lost);
+    // What the cut drops may be a filter's closing quote or whole tables: none of the list runs.
+    if (!lost.isEmpty()) {
+        fail(QStringLiteral(
+                 "%1: seznam je za prvim imenom daljši od 100 znakov; ukaz ni izveden (odvečno: %2)")
+                 .arg(line.command, lost));
+        return;
+    }
+    for (const DatasetItem& item : items)
+        runTransfer(kind, item);
 }
 
 void CommandRunner::runTransfer(TransferKind kind, const DatasetItem& item) {

@@ -14,7 +14,8 @@ namespace zu::palvin {
 
 DezContext::DezContext(CallParameters parameters)
     : m_parameters(std::move(parameters)), m_quPALVIN(&osOracle) {
-    m_quPALVIN.SQL = QStringList{QStringLiteral("select * from arda_util.palvin")};
+    // Only whether the table is there and readable: no row of it is read.
+    m_quPALVIN.SQL = QStringList{QStringLiteral("select * from arda_util.palvin where 1 = 0")};
     for (int i = 0; i < 10; ++i)
         m_tables.push_back(std::make_unique<TXBase>());
     loadSettings();

@@ -16,7 +16,9 @@ bool DezContext::connected() const {
 
 bool DezContext::logOnAtOnce(const QString& user, const QString& password, const QString& database) {
     TLogOn steps(*this);
-    steps.logOn({user, password, database});
+    if (!steps.logOn({user, password, database}) && !steps.lastError().isEmpty())
+        // A nightly log must tell a wrong password from an unknown or a broken database.
+        note(steps.lastError());
     return connected();
 }
 
@@ -62,7 +64,8 @@ bool DezContext::runSql(const QString& statement) {
         quTemporary.Execute();
         return true;
     } catch (const Error& e) {
-        showMessage(QStringLiteral("NAPAKA pri izvajanju: ") + statement + u'\n' + e.message());
+        showMessage(QStringLiteral("NAPAKA pri izvajanju: ") + db::maskPasswords(statement) + u'\n' +
+                    e.message());
         return false;
     }
 }

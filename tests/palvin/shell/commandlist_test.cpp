@@ -65,6 +65,31 @@ TEST(CommandLine, ConditionalLinesFollowTheIncludeList) {
     }
 }
 
+TEST(CommandLine, LinesThatMustNotRunComeBackRefused) {
+    const QString head = "'delete from t where ";
+    const QString statement = head + QString(500 - head.size() - 1, u'x') + "'";
+    const struct {
+        QString line;
+        const char* include;
+        bool refused;
+    } cases[] = {
+        {"/_REFRESH SKS", "AB", true}, // an empty tag is in every include list
+        {"/_REFRESH SKS", "ALL", true},
+        {"/_SQL 'delete from t'", "", true},
+        {"/A_REFRESH SKS", "AB", false},
+        {"SQL " + statement, "", false},          // the rest of the line is exactly 500 characters
+        {"SQL " + statement + "    ", "", false}, // only blanks beyond them
+        {"SQL " + statement.chopped(1) + " and y = 1'", "", true},
+        {"/A_SQL " + statement.chopped(1) + " and y = 1'", "AB", true},
+        {"REFRESH " + QString(600, u'A'), "", true},
+    };
+    for (const auto& c : cases) {
+        const auto command = commandOf(c.line, QString::fromUtf8(c.include));
+        ASSERT_TRUE(command.has_value()) << c.line.left(40).toStdString();
+        EXPECT_EQ(!command->refused.isEmpty(), c.refused) << c.line.left(40).toStdString();
+    }
+}
+
 TEST(CallParameters, SingleCommandAndCommandFile) {
     const CallParameters single(QStringList{"REFRESH", "SKS,OBR"});
     EXPECT_TRUE(single.any());

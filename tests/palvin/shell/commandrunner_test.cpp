@@ -1,13 +1,16 @@
 #include "db/oracle.h"
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/dezcontext.h"
+#include "shared/codepage.h"
 #include "shared/inifile.h"
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
 #include "support/testinstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zu::palvin;
@@ -36,7 +39,7 @@ protected:
         return runner.runUnattended();
     }
     QString log() const {
-        return QString::fromLocal8Bit(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")));
+        return zu::CodePage().decode(zu::test::readFileBytes(dir.filePath("ARDA_SYS.LOG")));
     }
     QString value(const TestInstance& instance, const QString& sql) {
         auto s = instance.logOn();
@@ -179,4 +182,95 @@ TEST_F(Run, TheLargeRollbackSegmentServesTheListAndGoesOffLineAtItsEnd) {
     EXPECT_EQ(seen, QStringList{"ONLINE/on"});
     EXPECT_EQ(status(), "OFFLINE");
     EXPECT_FALSE(context->largeRBOnline);
+}
+
+// A nightly log tells a wrong password, an unknown database and one that cannot be opened apart: the
+// server's reason follows "NEDOVOLJEN DOSTOP" on the next line.
+TEST_F(Run, AFailedLogOnLogsTheServersReason) {
+    TestInstance instance(TestInstance::standardScripts());
+    zu::test::writeFileBytes(QDir(TestInstance::folder()).filePath("POKVARJENA.zdb"),
+                             QByteArray(8192, '\x5a'));
+    const struct {
+        QString database;
+        const char* password;
+        const char* reason;
+    } cases[] = {
+        {instance.name(), "napacno", "ORA-01017"},
+        {"NI_TAKE_BAZE", "test", "ORA-12154"},
+        {"POKVARJENA", "test", "ORA-01034"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(dir.filePath("ARDA_SYS.LOG"));
+        const RunOutcome outcome =
+            run("CONNECT zula " + QByteArray(c.password) + " XXXXXS\r\n", {c.database, "NULL"});
+        EXPECT_EQ(outcome.exitCode(), 2) << c.reason;
+        const QStringList lines = log().split("\r\n");
+        const auto denied = std::find_if(lines.begin(), lines.end(),
+                                         [](const QString& l) { return l.endsWith("  NEDOVOLJEN DOSTOP"); });
+        ASSERT_NE(denied, lines.end()) << log().toStdString();
+        ASSERT_NE(denied + 1, lines.end()) << log().toStdString();
+        EXPECT_TRUE(denied[1].contains(QString::fromUtf8(c.reason))) << log().toStdString();
+    }
+}
+
+// A line cut by the length limits would run as another command (a weaker condition, a list without its
+// end), and a line with an empty tag would run in every run: none of them runs, each is reported and
+// counted, and the list goes on.
+TEST_F(Run, CutAndUntaggedLinesNeverRun) {
+    TestInstance instance(TestInstance::standardScripts() << "tests/fixtures/palvin/shell.sql");
+    instance.run("INSERT INTO ZULA.CILJ (SIFRA) VALUES ('A');\nINSERT INTO ZULA.CILJ (SIFRA) VALUES ('B');\n"
+                 "INSERT INTO ZULA.CILJ (SIFRA) VALUES ('KEEP');\nCOMMIT;\n");
+    zu::IniFile ini = zu::settingsFile();
+    setBuiltInPassword(ini, 2, instance.password());
+    QStringList items;
+    registry.setGeneral(
+        [&](DezContext&, const DatasetItem& i) {
+            items << i.name;
+            return TransferResult{};
+        },
+        {});
+    // Cut after 500 characters the statement would still run: without its last condition.
+    const QByteArray weaker = "'delete from zula.cilj where sifra <> 'KEEP'";
+    const QByteArray statement =
+        "SQL " + weaker + QByteArray(499 - weaker.size(), ' ') + "and sifra = 'B''\r\n";
+    QByteArray longList = "REFRESH T0";
+    for (int i = 1; i <= 30; ++i)
+        longList += ",T" + QByteArray::number(i);
+    const RunOutcome outcome =
+        run("CONNECT zula 2 XXXXXS\r\n" + statement + "/_SQL 'delete from zula.cilj'\r\n" + longList +
+                "\r\n"
+                "SQL 'alter user nihce identified by tajno123'\r\n"
+                "/_SQL 'alter user zula identified by tajno456'\r\n"
+                "REFRESH KRATEK\r\n",
+            {instance.name(), "NULL", "AB"});
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_EQ(outcome.failures, 5);
+    EXPECT_EQ(value(instance, "select count(*) from zula.cilj"), "3") << "no statement ran";
+    EXPECT_EQ(items, QStringList{"KRATEK"}) << "nothing of the cut list ran; the list went on";
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Ukaz ni izveden, vrstica je daljša od 500 znakov: SQL 'delete from"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Ukaz ni izveden, pogojna vrstica nima oznake: /_SQL 'delete from zula.cilj'"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("REFRESH: seznam je za prvim imenom daljši od 100 znakov; ukaz ni izveden"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("NAPAKA pri izvajanju: alter user nihce identified by")) << text.toStdString();
+    EXPECT_FALSE(text.contains("tajno")) << "passwords stay out of the log";
+}
+
+// The log-on only asks whether ARDA_UTIL.PALVIN is there: it reads none of its rows.
+TEST_F(Run, TheBookkeepingProbeReadsNoRows) {
+    TestInstance instance(TestInstance::standardScripts());
+    QString rows;
+    for (int i = 0; i < 300; ++i)
+        rows +=
+            QStringLiteral("INSERT INTO ARDA_UTIL.PALVIN VALUES (SYSDATE, 'ZULA', 'T%1', 'N', 1);\n").arg(i);
+    instance.run(rows + "COMMIT;\n");
+    context = std::make_unique<DezContext>(CallParameters(QStringList{"@x", "", "", "", dir.path() + "/"}));
+    int fetched = 0;
+    QObject::connect(&context->quPALVIN(), &zu::db::TOracleDataSet::rowsFetched,
+                     [&fetched](int first, int last) { fetched += last - first + 1; });
+    ASSERT_TRUE(context->logOnAtOnce("ZULA", instance.password(), instance.name()));
+    EXPECT_TRUE(context->p_dezShrani);
+    EXPECT_EQ(fetched, 0);
 }

@@ -520,7 +520,19 @@ void GeneralRefresh::Run::failedWrite(const QString& error) {
     }
     ++m_result.counters.napak;
     m_result.status = QStringLiteral("D");
-    if (m_context.pAutomatika) return;
+    // The reason goes where it is read afterwards: the results file, and the log of an unattended run.
+    QString reason = error;
+    reason.replace(crlf, QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    const QString line =
+        QStringLiteral("NAPAKA: ") +
+        (m_resultKey.isEmpty() ? QStringLiteral(" zapis %1").arg(m_result.counters.zapisov) : m_resultKey) +
+        QStringLiteral("  ") + reason;
+    m_results->line(line);
+    m_anyLines = true;
+    if (m_context.pAutomatika) {
+        m_context.note(m_s.tabela + QStringLiteral("  ") + line);
+        return;
+    }
     const int answer = messageDialog(QStringLiteral("NAPAKA \r\n") + m_questionKey + crlf + crlf + error +
                                          crlf + crlf + QStringLiteral("NADALJEVANJE?"),
                                      DlgKind::Warning, mbYesNo);

@@ -178,8 +178,10 @@ void CommandRunner::runTransfer(TransferKind kind, const DatasetItem& item) {
     }
     m_context.pAutomatika = true;
     const TransferResult result = (*operation)(m_context, item);
+    // A transfer that could not do its work ends the run, as an error escaping it does: later lines may
+    // rely on it (a refresh on the files a preparation was to write).
     if (!result.completed)
-        fail(what + QStringLiteral(": prenos ni bil končan."));
+        stop(what + QStringLiteral(": prenos ni bil končan; izvajanje je končano."));
     else if (result.errors > 0)
         fail(what + QStringLiteral(": napak: %1.").arg(result.errors));
 }

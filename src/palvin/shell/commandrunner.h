@@ -10,10 +10,12 @@ namespace zu::palvin {
 
 class DezContext;
 
-// How an unattended run ended; exitCode() is the process's exit code.
+// How an unattended run ended; exitCode() is the process's exit code. A failed record or statement, a
+// refused line or a transfer this build lacks is counted and the list goes on; a transfer that could not
+// do its work (its files, the connection, its structure, "Prekini") ends the run, as a failed log-on does.
 struct RunOutcome {
     int failures = 0;            // commands that failed or transfers that counted errors; the run went on
-    bool stopped = false;        // the run ended early: a log-on failed or an error escaped a command
+    bool stopped = false;        // the run ended early: a log-on or a transfer failed, or an error escaped
     bool listUnreadable = false; // the command file could not be read: nothing ran
 
     int exitCode() const { return listUnreadable ? 3 : stopped ? 2 : failures > 0 ? 1 : 0; }

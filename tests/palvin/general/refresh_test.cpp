@@ -255,6 +255,9 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
     EXPECT_EQ(dialogs->calls()[0].kind, zu::DlgKind::Warning);
     EXPECT_EQ(env.log().last(), today() + "  REFRESH: ZULA  ZULA.ART  INS:1  UPD:  ERR:1");
     EXPECT_EQ(rows("select code_art from zula.art where code_art like 'N%'"), QStringList{"N1"});
+    // The failure's key and reason stay in the results file.
+    const QString failure = QStringLiteral("NAPAKA:  CODE_ART    ORA-01400: cannot insert NULL into");
+    EXPECT_TRUE(readText(r.resultsFile).contains(failure)) << readText(r.resultsFile).toStdString();
 
     // Unattended: counted, nothing asked, the run goes on.
     dialogs->clear();
@@ -267,6 +270,13 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
     EXPECT_EQ(rows("select code_art from zula.art where code_art like 'N%' order by 1"),
               (QStringList{"N1", "N3"}));
     EXPECT_EQ(rows("select napakerfs from arda_util.palvin"), (QStringList{"D", "D"}));
+    // ... and, with nobody to ask, in the log as well.
+    EXPECT_TRUE(readText(r.resultsFile).contains(failure));
+    const QStringList log = env.log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const QString& l) { return l.contains("  ZULA.ART  " + failure); }),
+              1)
+        << log.join(u'\n').toStdString();
 }
 
 TEST_F(Refresh, AFailedRecordUndoesItselfOnlyNotTheSessionsEarlierWork) {

@@ -205,6 +205,7 @@ void GeneralPages::btPrSplosnoClick() {
         processEvents();
     };
     try {
+        const TfmDEZ::RunGuard guard(m_window);
         const GeneralPreparation::Result r =
             preparation.run(dbfPathOf(edSplFile->text()), edSplosnoFilter->text(), cbDetail->isChecked());
         edSplosnoFilter->setText(r.filter);
@@ -269,6 +270,7 @@ void GeneralPages::btOsSplosnoClick() {
     };
     refresh.showResults = [this](const QString& path) { showResultsFile(path, &m_window); };
     try {
+        const TfmDEZ::RunGuard guard(m_window);
         osveziSplosno(m_context, refresh, m_refreshed, edOsvFile->text(), cbSamoPregled->isChecked());
     } catch (const Error& e) {
         showMessage(e.message());

@@ -8,9 +8,15 @@
 #include "shared/error.h"
 #include "shared/fileinfo.h"
 #include "shared/inifile.h"
+#include "shared/qtdialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -21,6 +27,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -28,6 +35,34 @@ namespace zu::palvin {
 namespace {
 
 const QString kNotYet = QStringLiteral("Ni še na voljo");
+
+// The help texts, one tab each ("pcHelp"), for the help page and the help window.
+QTabWidget* helpTabs(QWidget* parent) {
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QStringLiteral("pcHelp"));
+    const std::tuple<const char*, const char*, QString> texts[] = {
+        {"meKlic", "Klicni parametri", helpKlicniParametri()},
+        {"mePriprava", "Priprava podatkov", helpPriprava()},
+        {"meOsvezi", "Osveževanje", helpOsvezevanje()},
+    };
+    for (const auto& [name, caption, text] : texts) {
+        auto* memo = new QPlainTextEdit(text);
+        memo->setObjectName(QString::fromUtf8(name));
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setFont(QFont(QStringLiteral("Monospace")));
+        tabs->addTab(memo, QString::fromUtf8(caption));
+    }
+    return tabs;
+}
+
+// The stop buttons of the pages: they must work while their transfer runs.
+bool isStopButton(const QString& name) {
+    static const QStringList names{QStringLiteral("btSKSPrekini"), QStringLiteral("btPrekiniObr"),
+                                   QStringLiteral("btParPrekini"), QStringLiteral("btAHCPrekini"),
+                                   QStringLiteral("btPrekini"),    QStringLiteral("btOsvPrekini")};
+    return names.contains(name);
+}
 
 QAction* addItem(QMenu* menu, const QString& name, const QString& text) {
     QAction* action = menu->addAction(text);
@@ -65,9 +100,69 @@ TfmDEZ::TfmDEZ(CallParameters parameters, const DatasetRegistry& registry, Optio
     currMainCaption = windowTitle();
     fillSettingsPage();
     resize(760, 520);
+    // The message dialog's "Po&moč" opens the help texts over the dialog that asks.
+    QtDialogs::setHelpHandler([this](int) { showHelpWindow(QApplication::activeModalWidget()); });
 }
 
-TfmDEZ::~TfmDEZ() = default;
+TfmDEZ::~TfmDEZ() {
+    QtDialogs::setHelpHandler({});
+}
+
+TfmDEZ::RunGuard::RunGuard(TfmDEZ& window) : m_window(window) {
+    m_window.beginRun();
+}
+
+TfmDEZ::RunGuard::~RunGuard() {
+    m_window.endRun();
+}
+
+void TfmDEZ::beginRun() {
+    if (m_runDepth++ > 0) return;
+    QList<QAction*> actions = menuBar()->findChildren<QAction*>();
+    for (const QToolBar* bar : findChildren<QToolBar*>())
+        actions += bar->actions();
+    for (QAction* action : std::as_const(actions)) {
+        // "Konec" stays: closing asks to stop the transfer first.
+        if (!action->isEnabled() || action->objectName() == u"mnKonec") continue;
+        action->setEnabled(false);
+        m_runDisabledActions.emplace_back(action);
+    }
+    for (QAbstractButton* button : pcDEZ->findChildren<QAbstractButton*>()) {
+        if (!button->isEnabled() || isStopButton(button->objectName())) continue;
+        button->setEnabled(false);
+        m_runDisabledWidgets.emplace_back(button);
+    }
+}
+
+void TfmDEZ::endRun() {
+    if (--m_runDepth > 0) return;
+    for (const QPointer<QAction>& action : m_runDisabledActions)
+        if (action) action->setEnabled(true);
+    for (const QPointer<QWidget>& widget : m_runDisabledWidgets)
+        if (widget) widget->setEnabled(true);
+    m_runDisabledActions.clear();
+    m_runDisabledWidgets.clear();
+    // A CONNECT during the run may have changed the connection.
+    enableTransferMenus(m_context.connected());
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TfmDEZ::closeEvent(QCloseEvent* event) {
+    if (!running()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (m_closeAfterRun) return;
+    if (messageDialog(QStringLiteral("Prenos še teče.\r\nGa prekinem? Okno se zapre, ko se prenos ustavi."),
+                      DlgKind::Confirmation, mbYesNo, 0, mrNo) == mrYes) {
+        m_context.pKonec = true;
+        m_closeAfterRun = true;
+    }
+}
 
 void TfmDEZ::createMenus() {
     QMenuBar* bar = menuBar();
@@ -284,23 +379,21 @@ QWidget* TfmDEZ::createHelpPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabHelp"));
     auto* layout = new QVBoxLayout(page);
-    auto* tabs = new QTabWidget(page);
-    tabs->setObjectName(QStringLiteral("pcHelp"));
-    const std::tuple<const char*, const char*, QString> texts[] = {
-        {"meKlic", "Klicni parametri", helpKlicniParametri()},
-        {"mePriprava", "Priprava podatkov", helpPriprava()},
-        {"meOsvezi", "Osveževanje", helpOsvezevanje()},
-    };
-    for (const auto& [name, caption, text] : texts) {
-        auto* memo = new QPlainTextEdit(text);
-        memo->setObjectName(QString::fromUtf8(name));
-        memo->setReadOnly(true);
-        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-        memo->setFont(QFont(QStringLiteral("Monospace")));
-        tabs->addTab(memo, QString::fromUtf8(caption));
-    }
-    layout->addWidget(tabs);
+    layout->addWidget(helpTabs(page));
     return page;
+}
+
+void TfmDEZ::showHelpWindow(QWidget* parent) {
+    QDialog window(parent ? parent : this);
+    window.setObjectName(QStringLiteral("fmPomoc"));
+    window.setWindowTitle(QStringLiteral("Pomoč"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(helpTabs(&window));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
+    connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    layout->addWidget(buttons);
+    window.resize(760, 520);
+    window.exec();
 }
 
 QWidget* TfmDEZ::page(const QString& name) const {
@@ -488,6 +581,7 @@ void TfmDEZ::setConnectedCaption() {
 
 void TfmDEZ::tiAutoStartTimer() {
     tiAutoStart.stop();
+    RunGuard guard(*this);
     DezContext::UnattendedScope scope(m_context);
     CommandRunner runner(m_context, m_registry,
                          [this](const QString& user, const QString& password, const QString& database) {

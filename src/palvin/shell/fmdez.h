@@ -4,9 +4,11 @@
 #include "palvin/shell/dezcontext.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -56,14 +58,36 @@ public:
     // 0 when the run ended well; see the exit codes of palvin.
     int exitCode() const { return m_exitCode; }
 
+    // A transfer lets the window process events as it goes ("Prekini", progress). While one runs, everything
+    // that could start another transfer or change the connection is disabled (menus, actions, the pages'
+    // buttons but "Prekini"), and enabled again when the guard goes, also on an error. Guards nest.
+    class RunGuard {
+    public:
+        explicit RunGuard(TfmDEZ& window);
+        ~RunGuard();
+        RunGuard(const RunGuard&) = delete;
+        RunGuard& operator=(const RunGuard&) = delete;
+
+    private:
+        TfmDEZ& m_window;
+    };
+    bool running() const { return m_runDepth > 0; }
+
+    // The help window (the texts of the help page), for the "Po&moč" button of the message dialog.
+    void showHelpWindow(QWidget* parent);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // During a transfer: asks whether to stop it; the window closes when it has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createMenus();
     void createPages();
     QWidget* createSettingsPage();
     QWidget* createHelpPage();
+    void beginRun();
+    void endRun();
     QWidget* addPage(const QString& name, const QString& title = {});
     // A menu item that shows the page of a transfer; disabled ("Ni še na voljo") while the transfer is not
     // registered (no key: a window that is not built yet).
@@ -85,6 +109,10 @@ private:
     Options m_options;
     int m_exitCode = 0;
     bool p_prvicNaFormi = true;
+    int m_runDepth = 0;
+    bool m_closeAfterRun = false;
+    std::vector<QPointer<QAction>> m_runDisabledActions;
+    std::vector<QPointer<QWidget>> m_runDisabledWidgets;
 
     QString pOrgMainCaption;
     QString p_nizMain;

@@ -1,5 +1,5 @@
 // Runs of the general transfers as a whole: the command list with the real transfers (what ends a run,
-// what is counted and goes on).
+// what is counted and goes on) and the main window while a transfer runs in it.
 #include "generaltest.h"
 #include "palvin/general/generalpages.h"
 #include "palvin/general/generaltransfers.h"
@@ -128,4 +128,162 @@ TEST_F(CommandList, APreparationWhoseListIsCutDoesNotRun) {
     // Within the limit the filter holds.
     ASSERT_EQ(run("PREPARE KOD, GRP \"where code_grp = 'A'\"\n").exitCode(), 0) << log().toStdString();
     EXPECT_EQ(readDbf(path("GRP")), QStringList{"*|1|A"});
+}
+
+namespace {
+
+// The main window with the general pages, logged on to an instance, the structures chosen on both pages.
+class RunningWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zu::db::formatSettings().decimalSeparator = u'.';
+        registerGeneralTransfers(registry);
+        window = std::make_unique<TfmDEZ>(CallParameters{}, registry);
+        pages = std::make_unique<GeneralPages>(*window);
+        DezContext& c = window->context();
+        c.currSaveDir = c.currDirLog = dir.path() + u'/';
+        c.currUser = QStringLiteral("ZULA");
+        zu::db::TOracleSession& s = c.osOracle;
+        s.LogonUsername = QStringLiteral("ZULA");
+        s.LogonPassword = db.password();
+        s.LogonDatabase = db.name();
+        s.LogOn();
+        window->enableTransferMenus(true);
+        saveStructureText(path(QStringLiteral("KOD.str")), kodStructure);
+        saveStructureText(path(QStringLiteral("GRP.str")), grpStructure);
+        std::vector<QStringList> records;
+        for (int i = 0; i < 250; ++i)
+            records.push_back({"*", QString::number(i), QStringLiteral("naziv %1").arg(i)});
+        writeDbf(path(QStringLiteral("KOD")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, records);
+        dialogs->file(path(QStringLiteral("GRP.str"))).file(path(QStringLiteral("KOD.str")));
+        pages->spGetStr->click();
+        pages->sbOsvGetStr->click();
+        dialogs->clear();
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    template <typename T> T* find(const char* name) {
+        T* child = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    // Whatever could start another transfer or change the connection, and whether it is enabled.
+    std::vector<std::pair<std::string, bool>> startControls() {
+        std::vector<std::pair<std::string, bool>> states;
+        for (const char* name : {"mnPrijava", "mnNastavitev", "mmActivateLargeRB", "mnOsvSplosne",
+                                 "mnPrSplosne", "mnPrStruktura", "mnPomoc"})
+            states.emplace_back(name, find<QAction>(name)->isEnabled());
+        for (const char* name : {"mnPrijavaNastavitev", "mnOsvezevanje", "mnPriprava"})
+            states.emplace_back(name, find<QMenu>(name)->menuAction()->isEnabled());
+        for (const char* name : {"btPrSplosno", "spGetStr", "sbOsvGetStr", "btNShrani", "cbSamoPregled"})
+            states.emplace_back(name, find<QAbstractButton>(name)->isEnabled());
+        return states;
+    }
+    static std::vector<std::pair<std::string, bool>> all(std::vector<std::pair<std::string, bool>> states,
+                                                         bool enabled) {
+        for (auto& state : states)
+            state.second = enabled;
+        return states;
+    }
+    QStringList rows(const QString& sql) { return queryRows(window->context().osOracle, sql); }
+
+    QTemporaryDir dir;
+    zu::test::ScopedSettingsFile settings;
+    TestInstance db{zu::test::generalScripts()};
+    DatasetRegistry registry;
+    std::unique_ptr<TfmDEZ> window;
+    std::unique_ptr<GeneralPages> pages;
+    ScopedDialogs dialogs;
+};
+
+// Lets the events of the next moments through (a close the window put off until now).
+void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Counts the close requests a window gets.
+class CloseCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(RunningWindow, NothingElseStartsWhileATransferRuns) {
+    window->showPage(QStringLiteral("tabOsSplosno"));
+    const auto before = startControls();
+    ASSERT_EQ(before, all(before, true));
+
+    // During the refresh (its first progress event): everything is off but "Prekini" and "Konec", and a
+    // click on the other page's button starts nothing.
+    bool running = false, prekini = false, konec = false;
+    std::vector<std::pair<std::string, bool>> during;
+    QTimer::singleShot(0, [&] {
+        running = window->running();
+        during = startControls();
+        prekini = pages->btOsvPrekini->isEnabled();
+        konec = find<QAction>("mnKonec")->isEnabled();
+        pages->btPrSplosno->click();
+        find<QAction>("mnPrSplosne")->trigger();
+    });
+    dialogs->answer(zu::mrNo); // "PREGLED?"
+    pages->btOsSplosno->click();
+    EXPECT_TRUE(running);
+    EXPECT_EQ(during, all(before, false));
+    EXPECT_TRUE(prekini);
+    EXPECT_TRUE(konec);
+    EXPECT_FALSE(QFile::exists(path("GRP.DBF"))) << "no preparation started inside the refresh";
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("tabOsSplosno"));
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"250"});
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(startControls(), before) << "all enabled again afterwards";
+
+    // Also when an error ends the transfer (the bookkeeping table went away meanwhile).
+    window->context().p_dezShrani = true;
+    db.run(QStringLiteral("DROP TABLE ARDA_UTIL.PALVIN;\n"));
+    dialogs->clear();
+    pages->btOsSplosno->click();
+    EXPECT_EQ(dialogs->texts().size(), 2u) << dialogs->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(dialogs->texts().last().contains(QStringLiteral("ORA-00942")));
+    EXPECT_EQ(startControls(), before);
+}
+
+TEST_F(RunningWindow, ClosingDuringATransferStopsItFirst) {
+    CloseCounter closes;
+    window->installEventFilter(&closes);
+    // A window that a wrong answer would open must not hold the test up.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    watch.start(20);
+    bool closedAtOnce = true;
+    QTimer::singleShot(0, [&] { closedAtOnce = window->close(); });
+    dialogs->answer(zu::mrYes); // stop the transfer
+    pages->btOsSplosno->click();
+    EXPECT_FALSE(closedAtOnce);
+    ASSERT_GE(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].text,
+              QStringLiteral("Prenos še teče.\r\nGa prekinem? Okno se zapre, ko se prenos ustavi."));
+    EXPECT_EQ(dialogs->calls()[0].buttons, zu::mbYesNo);
+    EXPECT_LT(rows("select count(*) from zula.kod").value(0).toInt(), 250) << "the refresh stopped";
+    EXPECT_EQ(closes.count, 1);
+    settle();
+    EXPECT_EQ(closes.count, 2) << "the window closes once the transfer has stopped";
+
+    // "No" lets the transfer run to its end; the window stays.
+    dialogs->clear();
+    closes.count = 0;
+    QTimer::singleShot(0, [&] { window->close(); });
+    dialogs->answer(zu::mrNo).answer(zu::mrNo);
+    pages->btOsSplosno->click();
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"250"});
+    settle();
+    EXPECT_EQ(closes.count, 1);
 }

@@ -1,9 +1,11 @@
 #include "palvin/shell/dezsettings.h"
 #include "palvin/shell/fmdez.h"
+#include "palvin/shell/helptexts.h"
 #include "palvin/shell/paths.h"
 #include "shared/connecton.h"
 #include "shared/inifile.h"
 #include "shared/kript.h"
+#include "shared/qtdialogs.h"
 #include "support/qtprinters.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
@@ -83,6 +85,29 @@ TEST_F(Window, MenusPagesAndHelp) {
     for (const char* page :
          {"tabOsSplosno", "tabOsveziParametri", "TabOsvezi023", "tabPrSplosne", "tabPripr023"})
         EXPECT_NE(w.page(page), nullptr) << page;
+}
+
+// "Po&moč" of the message dialog opens the help texts over the dialog; the question is answered after.
+TEST_F(Window, TheMessageDialogsHelpButtonShowsTheHelp) {
+    TfmDEZ w(CallParameters{}, registry);
+    std::unique_ptr<zu::Dialogs> previous = zu::installDialogs(std::make_unique<zu::QtDialogs>());
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* form = qobject_cast<zu::TMessageForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        QTimer::singleShot(0, [&shown] {
+            QWidget* help = QApplication::activeModalWidget();
+            if (!help || help->objectName() != "fmPomoc") return;
+            shown = help->findChild<QPlainTextEdit*>("meOsvezi")->toPlainText();
+            help->close();
+        });
+        form->button(8)->click();
+        form->button(0)->click();
+    });
+    const int answer = zu::messageDialog("Nadaljujem?", zu::DlgKind::Warning, zu::mbYesNo | zu::mbHelp);
+    zu::installDialogs(std::move(previous));
+    EXPECT_EQ(answer, zu::mrYes);
+    EXPECT_EQ(shown, helpOsvezevanje());
 }
 
 TEST_F(Window, SettingsPageSavesFoldersAndPasswords) {
@@ -200,17 +225,23 @@ TEST_F(Window, SingleCommandWithoutADisplayLogsOnWithTheSavedPassword) {
     ini.writeString("ZURODUD", "CURR_SHRANI", "NIB9");
     zu::TKript::shraniGeslo(ini, instance.name(), "ZULA", "ZULA", instance.password());
     QStringList refreshed;
+    TfmDEZ* running = nullptr;
+    std::vector<bool> logOnEnabled;
     registry.setGeneral(
         [&](DezContext& c, const DatasetItem& i) {
             refreshed << i.name + "@" + c.currServer;
+            if (running) logOnEnabled.push_back(running->findChild<QAction*>("mnPrijava")->isEnabled());
             return TransferResult{};
         },
         {});
     TfmDEZ w(CallParameters(QStringList{"REFRESH", "KA100,KA200"}), registry, {.personPresent = false});
+    running = &w;
     w.show();
     ASSERT_TRUE(waitFor([&] { return !w.isVisible(); })) << "the run ends by itself";
     EXPECT_EQ(w.exitCode(), 0);
     EXPECT_EQ(refreshed, (QStringList{"KA100@" + instance.name(), "KA200@" + instance.name()}));
+    EXPECT_EQ(logOnEnabled, (std::vector<bool>{false, false})) << "no log-on while the list runs";
+    running = nullptr;
 
     // Without a saved password there is nobody to ask: the run ends with the log-on's exit code.
     zu::TKript::shraniGeslo(ini, instance.name(), "ZULA", "ZULA", "");

@@ -230,6 +230,7 @@ QString TXBase::errorMessage(int code) {
         {errNotExisting, "DBF FILE NOT EXISTING ; OPEN impossible "},
         {errCannotOpen, "DBF FILE CANNOT BE OPENED ; OPEN impossible "},
         {errMemoWrite, "UpdateMEMOData  : WRITE ERROR  field # "},
+        {errReplace, "DBF FILE NOT REPLACED ; OLD FILE KEPT "},
     };
     for (const Message& m : messages)
         if (m.code == code) return QString::fromLatin1(m.text);
@@ -313,6 +314,8 @@ void TXBase::openTable() {
     try {
         if (!readHeader() ||
             ((Header.VersionNumber == 0x83 || Header.VersionNumber == 0x84) && !openMemo())) {
+            // A refused header is not kept: its counts may be anything.
+            Header = THeader();
             closeTable(true);
             return;
         }
@@ -386,7 +389,7 @@ bool TXBase::readHeader() {
             return false;
         }
     }
-    if (Header.RecordLen < 1 || Header.NumRecords > std::uint32_t(std::numeric_limits<int>::max() - 1)) {
+    if (Header.RecordLen < 1 || Header.NumRecords > MaxRecords) {
         report(errBadLayout, 0);
         return false;
     }
@@ -440,7 +443,7 @@ void TXBase::closeTable(bool quiet) {
             if (!writeHeader()) report(errRecordWrite, 0, DBFile.errorText());
         }
         // Blank records written ahead and not used; left behind they would do no harm.
-        const std::int64_t end = recordOffset(RecordCount() + 1);
+        const std::int64_t end = recordOffset(std::int64_t(Header.NumRecords) + 1);
         if (m_blankEnd > end) DBFile.truncate(end);
     } catch (...) {
         if (!quiet) throw;
@@ -799,37 +802,51 @@ std::string TXBase::PadRight(std::string_view text, int cpt) {
     return std::string(text) + std::string(n - text.size(), ' ');
 }
 
-void TXBase::PutFieldByNumber(int fieldNo, std::string_view text) {
+bool TXBase::FieldFits(int fieldNo, std::string_view text) const {
+    const Field* f = fieldByNumber(fieldNo);
+    if (!f) return false;
+    const size_t len = size_t(f->len);
+    if (text.size() <= len) return true;
+    const bool rightAligned = f->type == 'N' || f->type == 'M';
+    const std::string_view lost = rightAligned ? text.substr(0, text.size() - len) : text.substr(len);
+    return lost.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool TXBase::PutFieldByNumber(int fieldNo, std::string_view text) {
     const Field* f = fieldByNumber(fieldNo);
     if (!f) {
         report(errUpdateField, fieldNo);
-        return;
+        return false;
     }
+    const bool whole = FieldFits(fieldNo, text);
     char* dest = RecordBuffer.data() + f->pos;
     const size_t len = size_t(f->len);
     const bool rightAligned = f->type == 'N' || f->type == 'M';
+    // std::copy, not memcpy: an empty value may have no data pointer at all.
     if (text.size() >= len) {
-        std::memcpy(dest, text.data() + (rightAligned ? text.size() - len : 0), len);
+        const auto from = text.begin() + std::ptrdiff_t(rightAligned ? text.size() - len : 0);
+        std::copy(from, from + std::ptrdiff_t(len), dest);
     } else if (rightAligned) {
-        std::memset(dest, ' ', len - text.size());
-        std::memcpy(dest + (len - text.size()), text.data(), text.size());
+        std::fill(dest, dest + (len - text.size()), ' ');
+        std::copy(text.begin(), text.end(), dest + (len - text.size()));
     } else {
-        std::memcpy(dest, text.data(), text.size());
-        std::memset(dest + text.size(), ' ', len - text.size());
+        std::copy(text.begin(), text.end(), dest);
+        std::fill(dest + text.size(), dest + len, ' ');
     }
     FModified = true;
     // Files from elsewhere may declare as many decimals as the field is wide: no place for the point.
     if (f->type == 'N' && f->dec > 0 && (f->dec >= f->len || dest[len - size_t(f->dec) - 1] != '.'))
         report(errDecimalPoint, fieldNo);
+    return whole;
 }
 
-void TXBase::PutFieldByName(std::string_view fieldName, std::string_view data) {
+bool TXBase::PutFieldByName(std::string_view fieldName, std::string_view data) {
     const int no = GetFieldNumberFromName(fieldName);
     if (no == 0) {
         report(errPutFieldByName);
-        return;
+        return false;
     }
-    PutFieldByNumber(no, data);
+    return PutFieldByNumber(no, data);
 }
 
 void TXBase::PutFieldByName(std::string_view fieldName, std::int64_t data) {
@@ -942,6 +959,10 @@ void TXBase::AppendBlank() {
     // Leaving a filled record for a new one stores it, as any other move does.
     if (FAutoUpdate && FModified) Post();
     const std::uint32_t before = Header.NumRecords;
+    if (before >= MaxRecords) {
+        report(errAppend, before, QStringLiteral("table full"));
+        return;
+    }
     Header.NumRecords = before + 1;
     FCurrentRecord = int(Header.NumRecords);
     blankBuffer();

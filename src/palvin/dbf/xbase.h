@@ -134,8 +134,12 @@ public:
     int DBFReadRecordToBuffer(char* buffer, int cpt) const;
 
     // Writing the current record (the buffer; Post writes it).
-    void PutFieldByNumber(int fieldNo, std::string_view text);
-    void PutFieldByName(std::string_view fieldName, std::string_view data);
+    // True when the whole value is in the field; false when the field keeps only part of it (blanks cut
+    // away do not count) or the number is bad. The value is stored either way.
+    bool PutFieldByNumber(int fieldNo, std::string_view text);
+    // Whether PutFieldByNumber would keep the whole value.
+    bool FieldFits(int fieldNo, std::string_view text) const;
+    bool PutFieldByName(std::string_view fieldName, std::string_view data);
     void PutFieldByName(std::string_view fieldName, std::int64_t data);
     void UpdFieldStr(std::string_view fieldName, std::string_view data) { PutFieldByName(fieldName, data); }
     void UpdFieldInt(std::string_view fieldName, std::int64_t data);
@@ -197,7 +201,11 @@ public:
         errNotExisting = 60,
         errCannotOpen = 61,
         errMemoWrite = 62,
+        errReplace = 63,
     };
+    // The most records a table may hold: record numbers, the position past the last record and a move
+    // beyond it all stay within int.
+    static constexpr std::uint32_t MaxRecords = 2147483647u - 2;
     static QString errorMessage(int code);
 
 private:
@@ -221,9 +229,7 @@ private:
     bool fillCache(std::int64_t offset, std::size_t need, bool backward);
     bool readBytes(std::int64_t offset, char* out, std::size_t count);
     bool writeBytes(std::int64_t offset, const char* data, std::size_t count);
-    std::int64_t recordOffset(int n) const {
-        return Header.HeaderLen + std::int64_t(n - 1) * Header.RecordLen;
-    }
+    std::int64_t recordOffset(std::int64_t n) const { return Header.HeaderLen + (n - 1) * Header.RecordLen; }
     void blankBuffer();
     const Field* fieldByNumber(int no) const;
     std::string_view trimmedField(const Field& f) const;

@@ -27,12 +27,16 @@ QString XBaseText::field(const QString& name) {
     return m_codePage.decode(m_table.GetFieldByName(bytes(name)));
 }
 
-void XBaseText::setField(int fieldNo, const QString& value) {
-    m_table.PutFieldByNumber(fieldNo, bytes(value));
+bool XBaseText::setField(int fieldNo, const QString& value) {
+    return m_table.PutFieldByNumber(fieldNo, bytes(value));
 }
 
-void XBaseText::setField(const QString& name, const QString& value) {
-    m_table.PutFieldByName(bytes(name), std::string_view(bytes(value)));
+bool XBaseText::setField(const QString& name, const QString& value) {
+    return m_table.PutFieldByName(bytes(name), std::string_view(bytes(value)));
+}
+
+bool XBaseText::fits(int fieldNo, const QString& value) const {
+    return m_table.FieldFits(fieldNo, bytes(value));
 }
 
 QString XBaseText::memo(int fieldNo) {

@@ -19,8 +19,10 @@ public:
     QString fieldName(int fieldNo);
     QString field(int fieldNo);
     QString field(const QString& name);
-    void setField(int fieldNo, const QString& value);
-    void setField(const QString& name, const QString& value);
+    // True when the field holds the whole value (TXBase::PutFieldByNumber).
+    bool setField(int fieldNo, const QString& value);
+    bool setField(const QString& name, const QString& value);
+    bool fits(int fieldNo, const QString& value) const;
 
     // A memo field's text from the memo file (empty when the field holds no block number). For any other
     // field, or a table without a memo file, the field's own text.

@@ -140,13 +140,16 @@ TEST(XBaseFields, PaddingTruncationAndDecimalPoint) {
         const char* value;
         const char* stored;
         bool decimalError;
+        bool whole; // the caller learns whether the field kept all of the value
     };
     const Case cases[] = {
-        {"F=N3", "12345", "345", false},    {"F=C3", "ABCDEF", "ABC", false},
-        {"F=N4", "7", "   7", false},       {"F=C4", "7", "7   ", false},
-        {"F=N6,2", "12.5", "  12.5", true}, {"F=N6,2", "12.50", " 12.50", false},
-        {"F=M", "3", "         3", false},  {"F=D", "2020010199", "20200101", false},
-        {"F=L", "T", "T", false},
+        {"F=N3", "12345", "345", false, false},   {"F=C3", "ABCDEF", "ABC", false, false},
+        {"F=N4", "7", "   7", false, true},       {"F=C4", "7", "7   ", false, true},
+        {"F=N6,2", "12.5", "  12.5", true, true}, {"F=N6,2", "12.50", " 12.50", false, true},
+        {"F=M", "3", "         3", false, true},  {"F=D", "2020010199", "20200101", false, false},
+        {"F=L", "T", "T", false, true},           {"F=C3", "AB    ", "AB ", false, true},
+        {"F=N3", "   -12", "-12", false, true},   {"F=C6", "-123456", "-12345", false, false},
+        {"F=C4", "", "    ", false, true},
     };
     DbfDir dir;
     for (const Case& c : cases) {
@@ -155,7 +158,8 @@ TEST(XBaseFields, PaddingTruncationAndDecimalPoint) {
         const QString file = dir.table("p", {c.structure}, {{}});
         Opened o(file);
         o.t.setDebugErr(true);
-        o.t.PutFieldByNumber(1, c.value);
+        EXPECT_EQ(o.t.FieldFits(1, c.value), c.whole);
+        EXPECT_EQ(o.t.PutFieldByNumber(1, c.value), c.whole);
         EXPECT_EQ(dialogs->saw("ERROR:21 *"), c.decimalError);
         o.t.Close();
         EXPECT_EQ(readFileBytes(file).mid(int(le(readFileBytes(file), 8, 2)) + 1), QByteArray(c.stored));
@@ -571,6 +575,8 @@ TEST(XBaseErrors, BrokenFilesAreRefusedWithoutHarm) {
         {"record length too small", patched(10, {4, 0}), 57, 0},
         {"record count lies", patched(4, {200, 0, 0, 0}), -1, 53},
         {"record count far too large", patched(4, {0xFF, 0xFF, 0xFF, 0xFF}), 57, 0},
+        {"record count of the largest int", patched(4, {0xFF, 0xFF, 0xFF, 0x7F}), 57, 0},
+        {"record count one below the largest int", patched(4, {0xFE, 0xFF, 0xFF, 0x7F}), 57, 0},
         {"last record cut short", bytes.left(bytes.size() - 2), -1, 53},
         {"memo version without memo file", patched(0, {0x83}), 58, 0},
     };
@@ -595,6 +601,29 @@ TEST(XBaseErrors, BrokenFilesAreRefusedWithoutHarm) {
         }
         EXPECT_EQ(readFileBytes(file), c.content); // nothing written
     }
+}
+
+// A header claiming the most records a table may hold: moves past the end stay in range, an append is
+// refused and nothing is written.
+TEST(XBaseErrors, TheLargestRecordCountMovesButTakesNoAppend) {
+    DbfDir dir;
+    const QString file = dir.table("big", {"A=C4"}, {{"abcd"}});
+    QByteArray bytes = readFileBytes(file);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((TXBase::MaxRecords >> (8 * i)) & 0xFF);
+    writeFileBytes(file, bytes);
+    {
+        Opened o(file);
+        EXPECT_EQ(std::uint32_t(o.t.RecordCount()), TXBase::MaxRecords);
+        EXPECT_EQ(o.t.GetFieldByNumber(1), "abcd");
+        o.t.GotoRecord(o.t.RecordCount() + 1);
+        o.t.GotoNext();
+        EXPECT_TRUE(o.t.Eof());
+        EXPECT_EQ(o.t.Recno(), o.t.RecordCount() + 1);
+        EXPECT_EQ(thrownCode([&] { o.t.AppendBlank(); }), 55);
+        EXPECT_EQ(std::uint32_t(o.t.RecordCount()), TXBase::MaxRecords);
+    }
+    EXPECT_EQ(readFileBytes(file), bytes);
 }
 
 TEST(XBaseMemo, MemoFileIsCreatedWrittenAndFoundInAnyCase) {

@@ -35,6 +35,10 @@ public:
 
     const QString& errorText() const { return m_error; }
 
+    // Moves the file from over the file to in one step, its contents on disk first. False with the
+    // system's reason in error; to is then as it was.
+    static bool replace(const QString& from, const QString& to, QString& error);
+
 private:
 #ifdef _WIN32
     void* m_handle = nullptr;

@@ -1,6 +1,7 @@
 #include "palvin/dbf/dbffile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,6 +95,29 @@ bool DbfFile::truncate(std::int64_t size) {
     if (::ftruncate(m_fd, off_t(size)) == 0) return true;
     m_error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+}
+
+bool DbfFile::replace(const QString& from, const QString& to, QString& error) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    const int fd = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    if (::rename(source.constData(), target.constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // The new name itself survives a crash only once its folder is on disk.
+    const QByteArray folder = QFile::encodeName(QFileInfo(to).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 } // namespace zu

@@ -95,6 +95,15 @@ std::int64_t DbfFile::size() {
     return std::int64_t(s.QuadPart);
 }
 
+bool DbfFile::replace(const QString& from, const QString& to, QString& error) {
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                    reinterpret_cast<const wchar_t*>(to.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = lastErrorText();
+    return false;
+}
+
 bool DbfFile::truncate(std::int64_t size) {
     if (!m_handle) return false;
     LARGE_INTEGER pos{};

@@ -263,4 +263,28 @@ private:
     std::int64_t m_blankEnd = 0;
 };
 
+// A new version of a table, made beside it under a passing name: the table and its memo file stay as they
+// are until Commit moves the new ones over them. Without Commit the passing files are removed. The table
+// object that fills the new file must be closed before Commit (and before this object goes).
+class TXBaseReplacement {
+public:
+    explicit TXBaseReplacement(const QString& tableName);
+    ~TXBaseReplacement();
+    TXBaseReplacement(const TXBaseReplacement&) = delete;
+    TXBaseReplacement& operator=(const TXBaseReplacement&) = delete;
+
+    // The passing table: create it (DBFCreate) and fill it.
+    const QString& FileName() const { return m_passing; }
+    // The table it replaces: the existing file (found without regard to letter case) or the new name.
+    const QString& TargetName() const { return m_target; }
+    // The memo file first, then the table. A failure throws EXBaseException (63) with the system's reason
+    // and leaves the old table and memo file as they were.
+    void Commit();
+
+private:
+    QString m_target;
+    QString m_passing;
+    bool m_committed = false;
+};
+
 } // namespace zu

@@ -56,6 +56,14 @@ QStringList queryColumn(db::TOracleSession& session, const QStringList& sql, con
     return values;
 }
 
+// Reading a text to be saved checks nothing against the dictionary: "Pripravi" composed it from there.
+class NoColumnCheck : public ColumnCheck {
+public:
+    void prepare(const QString&, const QString&) override {}
+    bool exists(const QString&) override { return true; }
+    QString missingText(const QString&) const override { return {}; }
+};
+
 } // namespace
 
 TfmStructureEditor::TfmStructureEditor(DezContext& context, bool master, QWidget* parent)
@@ -234,11 +242,28 @@ void TfmStructureEditor::btPripraviClick() {
 }
 
 void TfmStructureEditor::btShraniClick() {
+    // The DBF file is made from the very text that is saved, so the two always agree, also when the text
+    // comes from an opened file and "Pripravi" was not pressed.
+    Struktura saved;
+    try {
+        NoColumnCheck check;
+        readStructureFile(
+            meStr->toPlainText(), check, [](const QString& text) { return text; }, m_context.currUser, saved);
+    } catch (const Error& e) {
+        showMessage(e.message());
+        return;
+    }
+    if (saved.aKolone.empty()) {
+        showMessage(QStringLiteral("Struktura nima nobenega stolpca; shranjeno ni nič."));
+        return;
+    }
     QString missing;
-    for (const QString& master : m_composed.masterTables)
-        if (!QFile::exists(
-                TXBase::StandardDBFName(joinPath(m_context.currSaveDir, schemaPrefixOf(master, true)))))
+    for (const tipKolone& c : saved.aKolone) {
+        const QString master = c.mTabela.trimmed();
+        if (!master.isEmpty() && !QFile::exists(TXBase::StandardDBFName(
+                                     joinPath(m_context.currSaveDir, schemaPrefixOf(master, true)))))
             missing += master + QStringLiteral("\r\n\r\n");
+    }
     if (!missing.isEmpty())
         showMessage(QStringLiteral("OPOZORILO :\r\n\r\nPotrebno je kreirati Master/Detail tabele :\r\n\r\n") +
                     missing);
@@ -257,11 +282,7 @@ void TfmStructureEditor::btShraniClick() {
         showMessage(e.message());
         return;
     }
-    std::vector<tipDBFStruktura> fields;
-    if (!m_master) fields.push_back({QStringLiteral("POPRAVI"), QStringLiteral("C"), 1, 0});
-    for (const ComposedColumn& c : m_composed.columns)
-        fields.push_back(dbfFieldOf(c.name, c.type, c.width, c.decimals));
-    m_context.createTableFromColumns(dbfPathOf(file), fields);
+    m_context.createTableFromColumns(dbfPathOf(file), dbfFieldsOf(saved, !m_master));
     accept();
 }
 

@@ -45,7 +45,7 @@ TransferResult prepareGeneralItem(DezContext& context, const DatasetItem& item) 
     context.currSaveDir = FileDirName(path).fileDir;
     const GeneralPreparation::Result r =
         GeneralPreparation(context, structure).run(dbfPathOf(path), item.filter, false);
-    return {!r.stopped, 0};
+    return {!r.stopped, r.napak};
 }
 
 void registerGeneralTransfers(DatasetRegistry& registry) {

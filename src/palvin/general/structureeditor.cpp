@@ -47,10 +47,9 @@ int wholeNumber(const QString& text, const EditorRow& row) {
     return n;
 }
 
-// A NUMBER without decimals is written as INTEGER.
+// A NUMBER with 0 decimals is written as INTEGER; a NUMBER without a scale keeps its fractions.
 QString writtenType(const EditorRow& row) {
-    const QString dec = row.dec.trimmed();
-    return row.tip == u"NUMBER" && (dec.isEmpty() || dec == u"0") ? QStringLiteral("INTEGER") : row.tip;
+    return row.tip == u"NUMBER" && row.dec.trimmed() == u"0" ? QStringLiteral("INTEGER") : row.tip;
 }
 
 } // namespace
@@ -187,7 +186,9 @@ std::vector<EditorRow> rowsOfStructure(const Struktura& structure) {
         row.kolona = k.imePolja;
         row.tip = k.tipPolja;
         row.dol = QString::number(k.dolzina);
-        if (k.tipPolja == u"NUMBER" || k.tipPolja == u"INTEGER") row.dec = QString::number(k.decMest);
+        // A NUMBER line without decimals is a NUMBER without a scale, and stays one when composed again.
+        if (k.tipPolja == u"INTEGER" || (k.tipPolja == u"NUMBER" && k.decMest != 0))
+            row.dec = QString::number(k.decMest);
         row.odvKolona = k.mKolona;
         row.odvTabela = k.mTabela;
         rows.push_back(row);

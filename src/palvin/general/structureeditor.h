@@ -76,7 +76,8 @@ struct Composed {
 };
 
 // "Pripravi" of TfmNastavi: marks the key rows for transfer (never for update) and composes the ".str"
-// text. Throws zu::Error for a width or decimals that is not a whole number.
+// text; a NUMBER with Dec 0 is written INTEGER, one without Dec stays NUMBER. Throws zu::Error for a width
+// or decimals that is not a whole number.
 Composed composeStructure(const QString& owner, const QString& table, const QStringList& keyLines,
                           const QString& autoColumn, const QStringList& autoLines,
                           std::vector<EditorRow>& rows);

@@ -4,6 +4,7 @@
 #include "support/scripteddialogs.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -624,6 +625,55 @@ TEST(XBaseErrors, TheLargestRecordCountMovesButTakesNoAppend) {
         EXPECT_EQ(std::uint32_t(o.t.RecordCount()), TXBase::MaxRecords);
     }
     EXPECT_EQ(readFileBytes(file), bytes);
+}
+
+// A new version of a table is written beside it and replaces it, memo file and all, only on Commit;
+// without Commit, or when the move fails, the old files stay as they were and no passing file is left.
+TEST(XBaseReplace, TheNewTableReplacesTheOldOnlyOnCommit) {
+    DbfDir dir;
+    const auto fill = [](const QString& file, const std::string& memo) {
+        Opened o(file);
+        o.t.AppendBlank();
+        o.t.PutFieldByNumber(1, "x");
+        o.t.UpdateMemoData(2, memo);
+    };
+    const auto files = [&dir] {
+        return QDir(dir.path(QString()))
+            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    fill(dir.table("t.dbf", {"A=C4", "B=M"}), "old");
+    const QByteArray oldTable = readFileBytes(dir.path("t.dbf")), oldMemo = readFileBytes(dir.path("t.DBT"));
+
+    const auto replacement = [&](const QString& name, bool commit) {
+        const qsizetype before = files().size();
+        TXBaseReplacement r(name);
+        TXBase t;
+        EXPECT_TRUE(t.DBFCreate(r.FileName(), {"A=C4", "B=M"}));
+        fill(r.FileName(), "new");
+        EXPECT_EQ(files().size(), before + 2) << "the passing table and memo file lie beside the old ones";
+        EXPECT_EQ(readFileBytes(dir.path("t.dbf")), oldTable);
+        if (commit) r.Commit();
+        return r.TargetName();
+    };
+    replacement(dir.path("T"), false);
+    EXPECT_EQ(files(), (QStringList{"t.DBT", "t.dbf"}));
+    EXPECT_EQ(readFileBytes(dir.path("t.dbf")), oldTable);
+    EXPECT_EQ(readFileBytes(dir.path("t.DBT")), oldMemo);
+
+    // Found without regard to letter case, and replaced with its memo file.
+    EXPECT_EQ(replacement(dir.path("T"), true), dir.path("t.dbf"));
+    EXPECT_EQ(files(), (QStringList{"t.DBT", "t.dbf"}));
+    Opened o(dir.path("t.dbf"));
+    EXPECT_EQ(o.t.RecordCount(), 1);
+    EXPECT_EQ(o.t.GetMemoData(o.t.GetFieldInt("B")), "new");
+    o.t.Close();
+
+    // A move that fails (a folder stands where the table would go): error 63, the old memo file is back.
+    ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("d.DBF")));
+    writeFileBytes(dir.path("d.DBT"), oldMemo);
+    EXPECT_EQ(thrownCode([&] { replacement(dir.path("d.DBF"), true); }), 63);
+    EXPECT_EQ(readFileBytes(dir.path("d.DBT")), oldMemo);
+    EXPECT_EQ(files(), (QStringList{"d.DBF", "d.DBT", "t.DBT", "t.dbf"}));
 }
 
 TEST(XBaseMemo, MemoFileIsCreatedWrittenAndFoundInAnyCase) {

@@ -110,14 +110,15 @@ TEST_F(Editor, ComposedTextReadsBack) {
               (QStringList{"+||CODE_060|VARCHAR2|10||||", "+|+|NAZIV|VARCHAR2|40|||CODE_GRP|GRP",
                            "+||STAT_060|CHAR|1||||"}));
 
-    // NUMBER without decimals is written INTEGER; a width that is no number stops the composition.
+    // NUMBER with 0 decimals is written INTEGER, a NUMBER without a scale stays NUMBER; a width that is no
+    // number stops the composition.
     std::vector<EditorRow> rows =
         proposeStructure(QStringLiteral("KA070XY0"), columns(QStringLiteral("KA070XY0")), false).rows;
     const Composed m = composeMasterStructure(QStringLiteral("ZULA"), QStringLiteral("KA070XY0"), rows);
     EXPECT_EQ(m.text,
               QStringLiteral(
                   "TABELA=ZULA.KA070XY0\r\nSTRUKTURA\r\nNAZIV,U,VARCHAR2,20,,,,\r\nDATUM,U,DATE,19,,,,\r\n"
-                  "CENA,U,NUMBER,11,,,,\r\nKOLICINA,U,INTEGER,22,,,,\r\n"));
+                  "CENA,U,NUMBER,11,,,,\r\nKOLICINA,U,NUMBER,22,,,,\r\n"));
     rows[1].dol = QStringLiteral("2x");
     EXPECT_THROW(composeMasterStructure(QStringLiteral("ZULA"), QStringLiteral("KA070XY0"), rows), zu::Error);
 }

@@ -211,6 +211,16 @@ TEST_F(Pages, StructureEditorProposesComposesAndSaves) {
     EXPECT_EQ(again.sgCol->item(1, 8)->text(), QStringLiteral("GRP"));
     EXPECT_EQ(again.cbAuto->currentText(), QStringLiteral("SIFRA060"));
     EXPECT_EQ(again.meKljuc->toPlainText(), QStringLiteral("CODE_060 VARCHAR2"));
+    // "Shrani" straight after opening makes the DBF file of the structure's fields, not of POPRAVI alone.
+    writeDbf(path(QStringLiteral("KA060AK0")), {"POPRAVI=C1"}, {});
+    dialogs->file(path(QStringLiteral("KA060AK0.str")));
+    again.btShrani->click();
+    t.setFilename(path(QStringLiteral("KA060AK0")));
+    t.Open();
+    t.DBFExtractStruct(fields, false);
+    t.Close();
+    EXPECT_EQ(fields, (std::vector<std::string>{"POPRAVI=C1,0", "CODE_060=C10,0", "NAZIV=C40,0",
+                                                "STAT_060=C1,0", "DATUMIPL=C19,0"}));
 
     // The auto column may not be a key.
     dialogs->clear();

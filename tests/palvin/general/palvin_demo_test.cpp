@@ -232,6 +232,10 @@ protected:
 TEST_F(FullDisk, DuringPreparationTheRunStopsWithTheReasonAndTheDbfStaysSound) {
     const QString targetRows = QStringLiteral("select koda, naziv from zula.ka300en0 order by koda");
     const QStringList before = queryRows(*target.logOn(), targetRows);
+    // The file of an earlier preparation.
+    zu::test::writeDbf(path(QStringLiteral("VELIKA")), {"POPRAVI=C1", "ID=C9", "NAZIV=C200"},
+                       {{"*", "1", "prej"}});
+    const QByteArray earlier = zu::test::readFileBytes(path(QStringLiteral("VELIKA.DBF")));
     const Finished f =
         run("CONNECT ZULA demo XXXXXS\nPREPARE VELIKA\nCONNECT ZULA demo XXXXXD\nREFRESH KA300EN0\n", limit);
     ASSERT_TRUE(f.ended) << "palvin did not end by itself";
@@ -242,12 +246,10 @@ TEST_F(FullDisk, DuringPreparationTheRunStopsWithTheReasonAndTheDbfStaysSound) {
                 log().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << log().toStdString();
     EXPECT_EQ(queryRows(*target.logOn(), targetRows), before); // the run went no further
-    zu::TXBase written;
-    written.setFilename(path(QStringLiteral("VELIKA.DBF")));
-    written.Open();
-    EXPECT_GT(written.RecordCount(), 0);
-    EXPECT_LT(written.RecordCount(), 8000);
-    written.Close();
+    // The earlier file is as it was, and the half-written new one is gone.
+    EXPECT_EQ(zu::test::readFileBytes(path(QStringLiteral("VELIKA.DBF"))), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.DBF"), QStringLiteral("*.DBT")}, QDir::Files),
+              QStringList{"VELIKA.DBF"});
 }
 
 TEST_F(FullDisk, DuringARefreshTheRowsCommittedBeforeItStayWhole) {

@@ -6,18 +6,23 @@
 #include "palvin/general/generalrefresh.h"
 #include "palvin/general/generaltransfers.h"
 #include "palvin/general/preparedfrom.h"
+#include "palvin/general/structureeditor.h"
 
+#include <QLocale>
 #include <QThread>
+#include <clocale>
 
 using namespace zu::palvin;
 using zu::test::artFields;
 using zu::test::artStructure;
 using zu::test::queryRows;
 using zu::test::readDbf;
+using zu::test::readFileBytes;
 using zu::test::ScopedDialogs;
 using zu::test::TestContext;
 using zu::test::TestInstance;
 using zu::test::writeDbf;
+using zu::test::writeFileBytes;
 
 namespace {
 
@@ -145,12 +150,204 @@ TEST_F(Prepare, AMissingFileIsMadeAsTheEditorWouldAndErrorsEndThePreparation) {
     } catch (const zu::EXBaseException& e) {
         EXPECT_EQ(e.code(), 60);
     }
-    // A filter the database refuses: its error; the file has been emptied.
+    // A filter the database refuses: its error; the file keeps its rows.
     const QString dbf = env.path(QStringLiteral("ART"));
     writeDbf(dbf, artFields, {{"*", "STARO"}});
     EXPECT_THROW(GeneralPreparation(*env, s).run(dbf, QStringLiteral("where nope = 1"), false),
                  zu::db::EOracleError);
-    EXPECT_TRUE(readDbf(dbf).isEmpty());
+    EXPECT_EQ(readDbf(dbf), QStringList{"*|STARO|||||||"});
+}
+
+// The table files of a folder (passing files of a preparation must never stay behind).
+QStringList tableFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.DBF"), QStringLiteral("*.DBT")}, QDir::Files,
+                                  QDir::Name);
+}
+
+// The fields of a table as DBFExtractStruct gives them, and its version byte.
+QStringList fieldsOf(const QString& path) {
+    zu::TXBase t;
+    t.setFilename(path);
+    t.Open();
+    std::vector<std::string> fields;
+    t.DBFExtractStruct(fields, false);
+    QStringList out{QString::number(t.HeaderInfo().VersionNumber, 16)};
+    for (const std::string& f : fields)
+        out << QString::fromStdString(f);
+    t.Close();
+    return out;
+}
+
+// Sites bring the DBF files of the older program along: M fields without a memo file, numbers without
+// room for a sign. Such a file is replaced by one made from the structure, and only once the new one is
+// complete: a preparation that fails leaves the old file as it was, byte for byte.
+TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
+    const QString dbf = env.path(QStringLiteral("ART"));
+    writeDbf(dbf,
+             {"POPRAVI=C1", "CODE_ART=C10", "NAZIV=C40", "SIFRAGRP=C6", "CENA=C12", "ZALOGA=C6", "DATUM=C19",
+              "OPOMBA=M", "OPIS=M"},
+             {{"*", "STARO", "Star zapis", "1", "10.00", "5"}});
+    QByteArray older = readFileBytes(dbf + QStringLiteral(".DBF"));
+    older[0] = 3; // as the older program wrote it: no memo file
+    writeFileBytes(dbf + QStringLiteral(".DBF"), older);
+    QFile::remove(env.path(QStringLiteral("ART.DBT")));
+    ASSERT_EQ(tableFiles(env->currSaveDir), QStringList{"ART.DBF"});
+
+    // More rows than one fetch; the query fails on the last one, after a thousand rows were written.
+    QString more;
+    for (int step = 1; step <= 9; ++step)
+        more += QStringLiteral("INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV) SELECT SIFRAART + %1, "
+                               "'K' || (SIFRAART + %1), NAZIV FROM ZULA.ART;\n")
+                    .arg(100 << (step - 1));
+    source.run(more + QStringLiteral("COMMIT;\n"));
+    const Struktura s = read(env, artStructure);
+    env->pAutomatika = true;
+    GeneralPreparation failing(*env, s);
+    int written = 0;
+    failing.onProgress = [&written](int rows) { written = rows; };
+    EXPECT_THROW(failing.run(dbf, QStringLiteral("where 1/(sifraart - 51109) <> 0"), false),
+                 zu::db::EOracleError);
+    EXPECT_GE(written, 900) << "the failure came after rows were written";
+    EXPECT_EQ(readFileBytes(dbf + QStringLiteral(".DBF")), older);
+    EXPECT_EQ(tableFiles(env->currSaveDir), QStringList{"ART.DBF"});
+
+    // Complete: the file is made from the structure, with its memo file, and the log says why.
+    EXPECT_EQ(GeneralPreparation(*env, s)
+                  .run(dbf, QStringLiteral("where sifraart < 10 order by code_art"), false)
+                  .rows,
+              3);
+    EXPECT_EQ(fieldsOf(dbf),
+              (QStringList{"83", "POPRAVI=C1,0", "CODE_ART=C10,0", "NAZIV=C40,0", "SIFRAGRP=C7,0",
+                           "CENA=C13,0", "ZALOGA=C7,0", "DATUM=C19,0", "OPOMBA=M10,0", "OPIS=M10,0"}));
+    EXPECT_EQ(readDbf(dbf), (QStringList{"*|A1|Šumnik čšž|1|-1234.56|-999999|01.02.2024 10:30:00|" +
+                                             QString(300, u'o') + u'|' + longText,
+                                         "*|A2|Drugi|2|0.5||15.03.2024||", "*|A3|Brez||0||||"}));
+    EXPECT_EQ(tableFiles(env->currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
+    const QStringList log = env.log();
+    EXPECT_TRUE(log.last().endsWith(
+        QStringLiteral("ZULA.ART: datoteka %1.DBF je narejena na novo po strukturi (polja se ne ujemajo s "
+                       "strukturo: SIFRAGRP=C6,0 namesto SIFRAGRP=C7,0).")
+            .arg(dbf)))
+        << log.join(u'\n').toStdString();
+
+    // A file that fits is refilled without a word; a failure keeps the table and its memo file as they were.
+    const QByteArray table = readFileBytes(dbf + QStringLiteral(".DBF"));
+    const QByteArray memo = readFileBytes(env.path(QStringLiteral("ART.DBT")));
+    EXPECT_THROW(
+        GeneralPreparation(*env, s).run(dbf, QStringLiteral("where 1/(sifraart - 51109) <> 0"), false),
+        zu::db::EOracleError);
+    EXPECT_EQ(readFileBytes(dbf + QStringLiteral(".DBF")), table);
+    EXPECT_EQ(readFileBytes(env.path(QStringLiteral("ART.DBT"))), memo);
+    EXPECT_EQ(GeneralPreparation(*env, s).run(dbf, QStringLiteral("where sifraart = 8"), false).rows, 1);
+    EXPECT_EQ(readDbf(dbf), QStringList{"*|A2|Drugi|2|0.5||15.03.2024||"});
+    EXPECT_EQ(env.log(), log);
+    EXPECT_EQ(tableFiles(env->currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
+}
+
+// A number wider than its field is never cut: its row is not written, and the error is counted and
+// logged. A cut text is written and logged.
+TEST_F(Prepare, ANumberThatDoesNotFitIsAnErrorAndACutTextIsReported) {
+    const QString structure = QStringLiteral("TABELA=ZULA.ART\r\nKLJUC=CODE_ART VARCHAR2\r\nSTRUKTURA\r\n"
+                                             "CODE_ART,,VARCHAR2,10,,,,\r\nNAZIV,U,VARCHAR2,4,,,,\r\n"
+                                             "ZALOGA,U,INTEGER,5,,,,\r\nCENA,U,NUMBER,11,2,,,\r\n");
+    saveStructureText(env.path(QStringLiteral("ART.str")), structure);
+    const Struktura s = read(env, structure);
+    const QString dbf = env.path(QStringLiteral("ART"));
+    const GeneralPreparation::Result r =
+        GeneralPreparation(*env, s).run(dbf, QStringLiteral("order by code_art"), false);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(r.napak, 1);
+    EXPECT_EQ(r.skrajsanih, 1);
+    EXPECT_EQ(readDbf(dbf), (QStringList{"*|A2|Drug||0.5", "*|A3|Brez||0"}));
+    QStringList log = env.log();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("ZULA.ART, zapis 1 (CODE_ART=A1): število -999999 ne gre v "
+                                               "polje ZALOGA (6 znakov); zapis ni pripravljen.")));
+    EXPECT_TRUE(log[1].endsWith(
+        QStringLiteral("ZULA.ART, zapis 2 (CODE_ART=A2): vrednost polja NAZIV je skrajšana na 4 znakov.")));
+    EXPECT_TRUE(log[2].endsWith(
+        QStringLiteral("ZULA.ART: zapisov, ki niso pripravljeni: 1, skrajšanih vrednosti: 1.")));
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{"PODATKI SO PRIPRAVLJENI\n\nZULA.ART: zapisov, ki niso pripravljeni: 1, "
+                          "skrajšanih vrednosti: 1.\nPodrobnosti so v dnevniku."});
+
+    // The command list counts the row as a failure of the item.
+    env->pAutomatika = true;
+    const zu::palvin::TransferResult item = prepareGeneralItem(
+        *env, {QStringLiteral("ART"), env->currSaveDir, QStringLiteral("order by code_art")});
+    EXPECT_TRUE(item.completed);
+    EXPECT_EQ(item.errors, 1);
+}
+
+// Numbers in DBF files never follow the locale: a preparation on a machine whose decimal separator is a
+// comma writes the same file as anywhere else.
+TEST_F(Prepare, NumbersIgnoreTheDecimalSeparatorOfTheSystem) {
+    const QLocale slovenian(QLocale::Slovenian, QLocale::Slovenia);
+    ASSERT_EQ(slovenian.decimalPoint(), QStringLiteral(","));
+    const QLocale previous;
+    const QChar separator = zu::db::formatSettings().decimalSeparator;
+    QLocale::setDefault(slovenian);
+    // The access layer takes its separator from the system locale at its first use; this is the value
+    // a Slovenian system gives it.
+    zu::db::formatSettings().decimalSeparator = slovenian.decimalPoint().front();
+    const std::string cLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "sl_SI.UTF-8"); // where the system has it
+    struct Restore {
+        QLocale locale;
+        QChar separator;
+        std::string c;
+        ~Restore() {
+            QLocale::setDefault(locale);
+            zu::db::formatSettings().decimalSeparator = separator;
+            std::setlocale(LC_NUMERIC, c.c_str());
+        }
+    } restore{previous, separator, cLocale};
+
+    const QString dbf = env.path(QStringLiteral("ART"));
+    env->pAutomatika = true;
+    GeneralPreparation(*env, read(env, artStructure)).run(dbf, QStringLiteral("order by code_art"), false);
+    QStringList prices;
+    for (const QString& row : readDbf(dbf))
+        prices << row.section(u'|', 4, 4);
+    EXPECT_EQ(prices, (QStringList{"-1234.56", "0.5", "0"}));
+}
+
+// A plain NUMBER column (no precision) keeps its fractions from the editor's proposal to the target.
+TEST_F(Prepare, APlainNumberComposedByTheEditorKeepsItsFractions) {
+    const QString table =
+        QStringLiteral("CREATE TABLE ZULA.MERE (CODE_M VARCHAR2(10) NOT NULL, KOLICINA NUMBER, "
+                       "CELA NUMBER(6));\n");
+    source.run(table + QStringLiteral("INSERT INTO ZULA.MERE VALUES ('M1', 2.75, 3);\n"
+                                      "INSERT INTO ZULA.MERE VALUES ('M2', -0.125, -4);\nCOMMIT;\n"));
+    std::vector<EditorRow> rows =
+        proposeStructure(QStringLiteral("MERE"),
+                         dictionaryColumns(env.session(), QStringLiteral("ZULA"), QStringLiteral("MERE")),
+                         false)
+            .rows;
+    const Composed c = composeStructure(QStringLiteral("ZULA"), QStringLiteral("MERE"),
+                                        {QStringLiteral("CODE_M VARCHAR2")}, {}, {}, rows);
+    EXPECT_TRUE(c.text.contains(QStringLiteral("\r\nKOLICINA,U,NUMBER,22,,,,\r\n"))) << c.text.toStdString();
+    EXPECT_TRUE(c.text.contains(QStringLiteral("\r\nCELA,U,INTEGER,6,0,,,\r\n"))) << c.text.toStdString();
+    // Read back into the editor and composed again, it stays a NUMBER.
+    std::vector<EditorRow> again = rowsOfStructure(read(env, c.text));
+    EXPECT_EQ(composeStructure(QStringLiteral("ZULA"), QStringLiteral("MERE"),
+                               {QStringLiteral("CODE_M VARCHAR2")}, {}, {}, again)
+                  .text,
+              c.text);
+
+    const QString dbf = env.path(QStringLiteral("MERE"));
+    env->pAutomatika = true;
+    GeneralPreparation(*env, read(env, c.text)).run(dbf, {}, false);
+    TestInstance target(zu::test::generalScripts());
+    target.run(table);
+    TestContext targetEnv(target);
+    targetEnv->currSaveDir = env->currSaveDir;
+    targetEnv->pAutomatika = true;
+    const GeneralRefresh::Result r = GeneralRefresh(*targetEnv, read(targetEnv, c.text)).run(dbf, false);
+    EXPECT_EQ(r.counters.dodanih, 2);
+    EXPECT_EQ(queryRows(targetEnv.session(),
+                        QStringLiteral("select code_m, kolicina, cela from zula.mere order by 1")),
+              (QStringList{"M1|2.75|3", "M2|-0.125|-4"}));
 }
 
 TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {

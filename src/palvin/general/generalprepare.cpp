@@ -154,7 +154,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
         for (size_t i = 0; i < targets.size(); ++i) {
             const Target& t = targets[i];
             const db::Value v = t.source->AsValue();
-            values[i] = v.kind() == db::Value::Kind::Float ? db::numberText(v.real(), u'.') : v.AsString();
+            values[i] = dbfValueText(v);
             if (t.date) {
                 while (values[i].endsWith(u' '))
                     values[i].chop(1);

@@ -581,7 +581,7 @@ void GeneralRefresh::Run::compareRecord(bool mayWrite) {
     for (const Col& col : m_cols) {
         if (!col.def->update || col.key || col.isAuto) continue;
         const int index = quDyn.FieldIndex(col.name);
-        QString oldValue = index < 0 ? QString() : quDyn.Field(index).AsString();
+        QString oldValue = index < 0 ? QString() : dbfValueText(quDyn.Field(index));
         QString newValue;
         if (col.slot >= 0) {
             newValue = m_slots[size_t(col.slot)]->value;

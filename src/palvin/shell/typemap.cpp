@@ -28,6 +28,10 @@ tipDBFStruktura prirediTip(const QString& dataType, int precision, int length, i
     return f;
 }
 
+QString dbfValueText(const db::Value& value) {
+    return value.kind() == db::Value::Kind::Float ? db::numberText(value.real(), u'.') : value.AsString();
+}
+
 QStringList structureLines(const std::vector<tipDBFStruktura>& columns) {
     QStringList lines;
     for (const tipDBFStruktura& c : columns)

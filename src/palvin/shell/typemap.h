@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/value.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -23,6 +25,10 @@ struct tipDBFStruktura {
 //  - character types over 255, LONG, CLOB, BLOB: a memo field (the text goes whole into the memo file).
 //  - everything else: its DATA_LENGTH (or precision), decimals as its scale.
 tipDBFStruktura prirediTip(const QString& dataType, int precision, int length, int scale);
+
+// A value as DBF files carry it: a number with '.' whatever the locale, anything else as the access
+// layer writes it.
+QString dbfValueText(const db::Value& value);
 
 // The structure list lines ("NAME=C12") for DBFCreate; decimals are not written.
 QStringList structureLines(const std::vector<tipDBFStruktura>& columns);

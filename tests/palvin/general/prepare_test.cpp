@@ -304,12 +304,15 @@ TEST_F(Prepare, NumbersIgnoreTheDecimalSeparatorOfTheSystem) {
     } restore{previous, separator, cLocale};
 
     const QString dbf = env.path(QStringLiteral("ART"));
+    const Struktura s = read(env, QStringLiteral("TABELA=ZULA.ART\r\nKLJUC=CODE_ART VARCHAR2\r\nSTRUKTURA\r\n"
+                                                 "CODE_ART,,VARCHAR2,10,,,,\r\nCENA,U,NUMBER,11,2,,,\r\n"));
     env->pAutomatika = true;
-    GeneralPreparation(*env, read(env, artStructure)).run(dbf, QStringLiteral("order by code_art"), false);
-    QStringList prices;
-    for (const QString& row : readDbf(dbf))
-        prices << row.section(u'|', 4, 4);
-    EXPECT_EQ(prices, (QStringList{"-1234.56", "0.5", "0"}));
+    GeneralPreparation(*env, s).run(dbf, QStringLiteral("order by code_art"), false);
+    EXPECT_EQ(readDbf(dbf), (QStringList{"*|A1|-1234.56", "*|A2|0.5", "*|A3|0"}));
+    // And a refresh on such a machine finds the rows it came from unchanged.
+    const GeneralRefresh::Result r = GeneralRefresh(*env, s).run(dbf, true);
+    EXPECT_EQ(r.counters.zapisov, 3) << r.error.toStdString();
+    EXPECT_EQ(r.counters.razlicnih, 0);
 }
 
 // A plain NUMBER column (no precision) keeps its fractions from the editor's proposal to the target.

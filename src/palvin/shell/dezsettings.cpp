@@ -42,16 +42,21 @@ DezSettings DezSettings::load(const IniFile& ini) {
 }
 
 void DezSettings::save(IniFile& ini) const {
-    ini.writeString(kDez, QStringLiteral("CURR_USER"), currUser);
-    ini.writeString(kDez, QStringLiteral("CURR_SERVER"), currServer);
-    ini.writeString(kDez, QStringLiteral("CURR_PASSWORD"), QStringLiteral("xxxxx"));
-    ini.writeString(kDez, QStringLiteral("CURR_SAVE_DIR"), currSaveDir);
-    ini.writeString(kDez, QStringLiteral("CURR_DIR_LOG"), currDirLog);
-    ini.writeString(kDez, QStringLiteral("CURR_REPL_SAVE_DIR"), currReplSaveDir);
-    ini.writeString(kDez, QStringLiteral("CURR_REPL_DIR_LOG"), currReplDirLog);
-    ini.writeString(kDez, QStringLiteral("CURR_OWNER"), currOwner);
-    ini.writeString(kDez, QStringLiteral("CURR_SAMO_PREVERJANJE"), yesNo(currSamoPreverjanje));
-    ini.writeString(kDez, QStringLiteral("CURR_REPLIKACIJA"), yesNo(currReplikacija));
+    const auto dez = [](const char* key, const QString& value) {
+        return IniValue{kDez, QString::fromLatin1(key), value};
+    };
+    ini.writeValues({
+        dez("CURR_USER", currUser),
+        dez("CURR_SERVER", currServer),
+        dez("CURR_PASSWORD", QStringLiteral("xxxxx")),
+        dez("CURR_SAVE_DIR", currSaveDir),
+        dez("CURR_DIR_LOG", currDirLog),
+        dez("CURR_REPL_SAVE_DIR", currReplSaveDir),
+        dez("CURR_REPL_DIR_LOG", currReplDirLog),
+        dez("CURR_OWNER", currOwner),
+        dez("CURR_SAMO_PREVERJANJE", yesNo(currSamoPreverjanje)),
+        dez("CURR_REPLIKACIJA", yesNo(currReplikacija)),
+    });
 }
 
 QString builtInPassword(const IniFile& ini, int number) {

@@ -49,7 +49,11 @@ TEST(Settings, ShraniNastavitevWritesTheKeysInOrder) {
     d.currOwner = "ZULA";
     d.currSamoPreverjanje = true;
     d.currLargeRBName = "NOT_WRITTEN";
+    zu::test::FileRewriteCounter rewrites(ini.path());
     d.save(ini);
+    if (rewrites.available()) {
+        EXPECT_EQ(rewrites.count(), 1) << "one save, one rewrite of the file";
+    }
     EXPECT_EQ(
         QString::fromUtf8(zu::test::readFileBytes(ini.path())).remove(u'\r'),
         "[DEZ]\nCURR_USER=ZULA\nCURR_SERVER=ORA1\nCURR_PASSWORD=xxxxx\nCURR_SAVE_DIR=/s/\nCURR_DIR_LOG=/l/\n"

@@ -46,7 +46,7 @@ TfmNastavi::TfmNastavi(DezContext& context, std::function<void(bool)> setDetail,
         showAutoControls();
     });
 
-    const QString owner = context.settings.currOwner;
+    const QString owner = context.folders.settings.currOwner;
     cbUpor->setEditText(owner);
     if (!owner.isEmpty()) setUser(owner);
     showAutoControls();
@@ -86,7 +86,7 @@ Composed TfmNastavi::compose(std::vector<EditorRow>& rows) {
     for (const EditorRow& row : rows) {
         if (row.pr != u"+" || row.odvTabela.isEmpty()) continue;
         ++masters;
-        if (!m_context.openDatasetTable(tmpDataSet, row.odvTabela)) {
+        if (!m_context.tables.openDatasetTable(tmpDataSet, row.odvTabela)) {
             showMessage(QStringLiteral("Pripravi tabelo ") + row.odvTabela + QStringLiteral(" s poljem ") +
                         row.odvKolona);
             continue;

@@ -149,8 +149,9 @@ TfmStructureEditor::TfmStructureEditor(DezContext& context, bool master, QWidget
 
 void TfmStructureEditor::fillUsers() {
     try {
-        cbUpor->addItems(queryColumn(m_context.osOracle, {QStringLiteral("select username from all_users"),
-                                                          QStringLiteral("order by userName")}));
+        cbUpor->addItems(
+            queryColumn(m_context.connection.osOracle, {QStringLiteral("select username from all_users"),
+                                                        QStringLiteral("order by userName")}));
     } catch (const Error& e) {
         showMessage(e.message());
     }
@@ -168,7 +169,7 @@ void TfmStructureEditor::setUser(const QString& user) {
     const QSignalBlocker block(cbTabele);
     cbTabele->clear();
     try {
-        cbTabele->addItems(queryColumn(m_context.osOracle,
+        cbTabele->addItems(queryColumn(m_context.connection.osOracle,
                                        {QStringLiteral("select table_name from all_tables where owner=:upor"),
                                         QStringLiteral("order by table_name")},
                                        trenUser));
@@ -183,13 +184,13 @@ void TfmStructureEditor::tableChosen(const QString& table) {
     cbTabele->setEditText(table);
     std::vector<DictColumn> columns;
     try {
-        columns = dictionaryColumns(m_context.osOracle, trenUser, table);
+        columns = dictionaryColumns(m_context.connection.osOracle, trenUser, table);
     } catch (const Error& e) {
         showMessage(e.message());
         return;
     }
     const Proposal p = m_master ? proposeMasterStructure(table, columns)
-                                : proposeStructure(table, columns, m_context.replicationOn());
+                                : proposeStructure(table, columns, m_context.folders.replicationOn());
     if (!p.rows.empty()) setRows(p.rows);
     proposed(p);
 }
@@ -238,7 +239,7 @@ void TfmStructureEditor::btPripraviClick() {
     setRows(current);
     meStr->setPlainText(m_composed.text);
     pcNastavi->setCurrentWidget(tabPregled);
-    if (m_context.replicationOn()) btShraniClick();
+    if (m_context.folders.replicationOn()) btShraniClick();
 }
 
 void TfmStructureEditor::btShraniClick() {
@@ -248,7 +249,8 @@ void TfmStructureEditor::btShraniClick() {
     try {
         NoColumnCheck check;
         readStructureFile(
-            meStr->toPlainText(), check, [](const QString& text) { return text; }, m_context.currUser, saved);
+            meStr->toPlainText(), check, [](const QString& text) { return text; },
+            m_context.connection.currUser, saved);
     } catch (const Error& e) {
         showMessage(e.message());
         return;
@@ -261,7 +263,7 @@ void TfmStructureEditor::btShraniClick() {
     for (const tipKolone& c : saved.aKolone) {
         const QString master = c.mTabela.trimmed();
         if (!master.isEmpty() && !QFile::exists(TXBase::StandardDBFName(
-                                     joinPath(m_context.currSaveDir, schemaPrefixOf(master, true)))))
+                                     joinPath(m_context.folders.currSaveDir, schemaPrefixOf(master, true)))))
             missing += master + QStringLiteral("\r\n\r\n");
     }
     if (!missing.isEmpty())
@@ -269,29 +271,30 @@ void TfmStructureEditor::btShraniClick() {
                     missing);
 
     const QString table = cbTabele->currentText().trimmed();
-    QString file = dialogs().saveFileName(
-        QStringLiteral("Shrani strukturo"), joinPath(m_context.currSaveDir, table + u'.' + extension()),
-        m_master ? QStringLiteral("Strukture Master/Detail (*.mst)") : QStringLiteral("Strukture (*.str)"));
+    QString file = dialogs().saveFileName(QStringLiteral("Shrani strukturo"),
+                                          joinPath(m_context.folders.currSaveDir, table + u'.' + extension()),
+                                          m_master ? QStringLiteral("Strukture Master/Detail (*.mst)")
+                                                   : QStringLiteral("Strukture (*.str)"));
     // A cancelled save leaves the structure file and its DBF file as they are.
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += u'.' + extension();
-    m_context.currSaveDir = FileDirName(file).fileDir;
+    m_context.folders.currSaveDir = FileDirName(file).fileDir;
     try {
         saveStructureText(file, meStr->toPlainText());
     } catch (const Error& e) {
         showMessage(e.message());
         return;
     }
-    m_context.createTableFromColumns(dbfPathOf(file), dbfFieldsOf(saved, !m_master));
+    m_context.tables.createTableFromColumns(dbfPathOf(file), dbfFieldsOf(saved, !m_master));
     accept();
 }
 
 QString TfmStructureEditor::spOpenFileClick() {
-    const QString file = dialogs().openFileName(QStringLiteral("Odpri strukturo"), m_context.currSaveDir,
-                                                m_master ? QStringLiteral("Strukture Master/Detail (*.mst)")
-                                                         : QStringLiteral("Strukture (*.str)"));
+    const QString file = dialogs().openFileName(
+        QStringLiteral("Odpri strukturo"), m_context.folders.currSaveDir,
+        m_master ? QStringLiteral("Strukture Master/Detail (*.mst)") : QStringLiteral("Strukture (*.str)"));
     if (file.isEmpty()) return {};
-    m_context.currSaveDir = FileDirName(file).fileDir;
+    m_context.folders.currSaveDir = FileDirName(file).fileDir;
     edStrFile->setText(file);
     Struktura s;
     try {

@@ -101,7 +101,7 @@ void GeneralPages::buildPreparationPage() {
 
     connect(spGetStr, &QToolButton::clicked, this, &GeneralPages::spGetStrClick);
     connect(btPrSplosno, &QPushButton::clicked, this, &GeneralPages::btPrSplosnoClick);
-    connect(btPrekini, &QPushButton::clicked, this, [this] { m_context.pKonec = true; });
+    connect(btPrekini, &QPushButton::clicked, this, [this] { m_context.flags.pKonec = true; });
     connect(btDBFPregled, &QPushButton::clicked, this, &GeneralPages::btDBFPregledClick);
 }
 
@@ -112,7 +112,7 @@ void GeneralPages::buildRefreshPage() {
     sbOsvGetStr = named(new QToolButton(page), "sbOsvGetStr");
     form->addRow(QStringLiteral("Strukturna datoteka:"), fileRow(edOsvFile, sbOsvGetStr));
     cbSamoPregled = named(new QCheckBox(QStringLiteral("Samo preverjanje"), page), "cbSamoPregled");
-    cbSamoPregled->setChecked(m_context.settings.currSamoPreverjanje);
+    cbSamoPregled->setChecked(m_context.folders.settings.currSamoPreverjanje);
     form->addRow(QString(), cbSamoPregled);
     gbOsvOst = named(new QGroupBox(page), "gbOsvOst");
     auto* group = new QFormLayout(gbOsvOst);
@@ -144,7 +144,7 @@ void GeneralPages::buildRefreshPage() {
 
     connect(sbOsvGetStr, &QToolButton::clicked, this, &GeneralPages::sbOsvGetStrClick);
     connect(btOsSplosno, &QPushButton::clicked, this, &GeneralPages::btOsSplosnoClick);
-    connect(btOsvPrekini, &QPushButton::clicked, this, [this] { m_context.pKonec = true; });
+    connect(btOsvPrekini, &QPushButton::clicked, this, [this] { m_context.flags.pKonec = true; });
 }
 
 void GeneralPages::connectMenus() {
@@ -163,9 +163,9 @@ void GeneralPages::connectMenus() {
 }
 
 QString GeneralPages::chooseStructureFile() {
-    const QString file =
-        dialogs().openFileName(QStringLiteral("Strukturna datoteka"), m_context.currSaveDir, m_filter);
-    if (!file.isEmpty()) m_context.currSaveDir = FileDirName(file).fileDir;
+    const QString file = dialogs().openFileName(QStringLiteral("Strukturna datoteka"),
+                                                m_context.folders.currSaveDir, m_filter);
+    if (!file.isEmpty()) m_context.folders.currSaveDir = FileDirName(file).fileDir;
     return file;
 }
 

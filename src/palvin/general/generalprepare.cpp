@@ -28,15 +28,15 @@ QString GeneralPreparation::replicationFilter(const QString& filter, const QStri
 }
 
 bool GeneralPreparation::hasDatumipl() {
-    DictionaryColumnCheck check(m_context.osOracle);
+    DictionaryColumnCheck check(m_context.connection.osOracle);
     const QString owner = m_structure.ownerPrefix().chopped(m_structure.ownerPrefix().isEmpty() ? 0 : 1);
-    check.prepare((owner.isEmpty() ? m_context.currUser : owner).toUpper(),
+    check.prepare((owner.isEmpty() ? m_context.connection.currUser : owner).toUpper(),
                   m_structure.tableName().toUpper());
     return check.exists(QStringLiteral("DATUMIPL"));
 }
 
 QDateTime GeneralPreparation::sourceTime() {
-    db::TOracleDataSet quDyn1(&m_context.osOracle);
+    db::TOracleDataSet quDyn1(&m_context.connection.osOracle);
     quDyn1.SQL = {QStringLiteral("select sysdate datum from dual")};
     quDyn1.Open();
     const QDateTime time = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
@@ -70,7 +70,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
                                                    bool detail) {
     Result result;
     result.filter = filter;
-    bool& stop = m_context.pKonec;
+    bool& stop = m_context.flags.pKonec;
     stop = false;
     const std::vector<tipDBFStruktura> fields = dbfFieldsOf(m_structure, !detail);
     if (fields.size() > 128)
@@ -106,12 +106,13 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     taDBF.Open();
     if (old.Active()) remade = mismatchOf(old, taDBF);
 
-    if (m_context.p_replikacija && hasDatumipl())
-        result.filter = replicationFilter(filter, m_context.najdizadnjiRefresh(m_structure.tabela.toUpper()));
+    if (m_context.folders.p_replikacija && hasDatumipl())
+        result.filter =
+            replicationFilter(filter, m_context.record.najdizadnjiRefresh(m_structure.tabela.toUpper()));
 
     // The point the rows are read from, by the source's clock: a row changed after it is carried next time.
     const QDateTime from = sourceTime();
-    db::TOracleDataSet quDyn(&m_context.osOracle);
+    db::TOracleDataSet quDyn(&m_context.connection.osOracle);
     quDyn.QueryAllRecords = false;
     quDyn.FetchSize = 1000;
     quDyn.SQL = {QStringLiteral("select * from ") + m_structure.tabela + u' '};
@@ -166,7 +167,7 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
         }
         if (!tooWide.isEmpty()) {
             ++result.napak;
-            m_context.note(recordText(read) + tooWide);
+            m_context.log.note(recordText(read) + tooWide);
         } else {
             taDBF.Insert();
             if (popravi > 0) taDBF.PutFieldByNumber(popravi, "*");
@@ -177,10 +178,10 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
                     dbf.setMemo(t.field, values[i]);
                 } else if (!dbf.setField(t.field, values[i])) {
                     ++result.skrajsanih;
-                    m_context.note(recordText(read) +
-                                   QStringLiteral("vrednost polja %1 je skrajšana na %2 znakov.")
-                                       .arg(t.name)
-                                       .arg(taDBF.GetFieldSize(t.field)));
+                    m_context.log.note(recordText(read) +
+                                       QStringLiteral("vrednost polja %1 je skrajšana na %2 znakov.")
+                                           .arg(t.name)
+                                           .arg(taDBF.GetFieldSize(t.field)));
                 }
             }
             taDBF.Post();
@@ -199,17 +200,17 @@ GeneralPreparation::Result GeneralPreparation::run(const QString& dbfPath, const
     replacement.Commit();
     if (!detail) writePreparedFrom(dbfPath, {from, !result.stopped});
     if (!remade.isEmpty())
-        m_context.note(QStringLiteral("%1: datoteka %2 je narejena na novo po strukturi (%3).")
-                           .arg(m_structure.tabela, replacement.TargetName(), remade));
+        m_context.log.note(QStringLiteral("%1: datoteka %2 je narejena na novo po strukturi (%3).")
+                               .arg(m_structure.tabela, replacement.TargetName(), remade));
     QString summary;
     if (result.napak > 0 || result.skrajsanih > 0) {
         summary = QStringLiteral("%1: zapisov, ki niso pripravljeni: %2, skrajšanih vrednosti: %3.")
                       .arg(m_structure.tabela)
                       .arg(result.napak)
                       .arg(result.skrajsanih);
-        m_context.note(summary);
+        m_context.log.note(summary);
     }
-    if (!m_context.pAutomatika)
+    if (!m_context.flags.pAutomatika)
         showMessage(summary.isEmpty() ? QStringLiteral("PODATKI SO PRIPRAVLJENI")
                                       : QStringLiteral("PODATKI SO PRIPRAVLJENI\n\n") + summary +
                                             QStringLiteral("\nPodrobnosti so v dnevniku."));

@@ -103,8 +103,9 @@ class GeneralRefresh::Run {
 public:
     Run(GeneralRefresh& owner, bool samoPreverjanje)
         : m_owner(owner), m_context(owner.m_context), m_s(owner.m_structure), m_samo(samoPreverjanje),
-          m_session(m_context.osOracle), m_dbf(m_taDBF), quInsert(&m_session), quUpdate(&m_session),
-          quDyn(&m_session), quDyn1(&m_session), quSavepoint(&m_session), quUndoRecord(&m_session) {
+          m_session(m_context.connection.osOracle), m_dbf(m_taDBF), quInsert(&m_session),
+          quUpdate(&m_session), quDyn(&m_session), quDyn1(&m_session), quSavepoint(&m_session),
+          quUndoRecord(&m_session) {
         quSavepoint.SQL = QStringList{QStringLiteral("savepoint PALVIN_ZAPIS")};
         quUndoRecord.SQL = QStringList{QStringLiteral("rollback to savepoint PALVIN_ZAPIS")};
     }
@@ -274,7 +275,7 @@ bool GeneralRefresh::Run::openMasters() {
         auto slot = std::make_unique<Slot>();
         slot->col = &col;
         slot->file = col.def->mTabela;
-        if (!m_context.openDatasetTable(*slot->table, slot->file, col.name)) return false;
+        if (!m_context.tables.openDatasetTable(*slot->table, slot->file, col.name)) return false;
         slot->codeField = slot->table->GetFieldNumberFromName(col.def->mKolona.toUpper().toStdString());
         if (slot->codeField == 0) {
             showMessage(QStringLiteral("NE MOREM KREIRATI indeksa: ") + slot->file + QStringLiteral(" (") +
@@ -403,7 +404,7 @@ void GeneralRefresh::Run::buildStatements() {
 void GeneralRefresh::Run::warnWithoutKeyIndex() {
     if (m_keys.empty()) return;
     const QString prefix = m_s.ownerPrefix();
-    const QString owner = (prefix.isEmpty() ? m_context.currUser : prefix.chopped(1)).toUpper();
+    const QString owner = (prefix.isEmpty() ? m_context.connection.currUser : prefix.chopped(1)).toUpper();
     QStringList leading;
     try {
         db::TOracleQuery q(&m_session);
@@ -430,8 +431,8 @@ void GeneralRefresh::Run::warnWithoutKeyIndex() {
     const QString text = QStringLiteral("Ključ tabele %1 (%2) nima indeksa: vsak zapis se išče po celi "
                                         "tabeli, zato je osveževanje počasno.")
                              .arg(m_s.tabela, keys.join(QStringLiteral(", ")));
-    m_context.note(text);
-    if (!m_context.pAutomatika) m_context.infoMessage(text);
+    m_context.log.note(text);
+    if (!m_context.flags.pAutomatika) m_context.log.infoMessage(text);
 }
 
 QString GeneralRefresh::Run::dbfText(const Col& col) {
@@ -529,8 +530,8 @@ void GeneralRefresh::Run::failedWrite(const QString& error) {
         QStringLiteral("  ") + reason;
     m_results->line(line);
     m_anyLines = true;
-    if (m_context.pAutomatika) {
-        m_context.note(m_s.tabela + QStringLiteral("  ") + line);
+    if (m_context.flags.pAutomatika) {
+        m_context.log.note(m_s.tabela + QStringLiteral("  ") + line);
         return;
     }
     const int answer = messageDialog(QStringLiteral("NAPAKA \r\n") + m_questionKey + crlf + crlf + error +
@@ -552,7 +553,7 @@ void GeneralRefresh::Run::insertRecord(bool mayWrite) {
             const qint64 number = nextNumber();
             if (number < 1) {
                 showMessage(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !\r\n\r\n") + quDyn1.sqlText());
-                m_context.pKonec = true;
+                m_context.flags.pKonec = true;
                 m_result.status = QStringLiteral("D");
                 m_result.error = QStringLiteral("AUTOMATSKO ŠTEVILČENJE NE DELA");
                 return;
@@ -678,14 +679,14 @@ void GeneralRefresh::Run::record() {
 void GeneralRefresh::Run::finish() {
     const QString& tabela = m_s.tabela;
     if (m_anyLines) {
-        if (!m_context.pAutomatika) {
+        if (!m_context.flags.pAutomatika) {
             const QString text = (m_samo ? QStringLiteral("Konec preverjanja tabele ")
                                          : QStringLiteral("Konec osveževanja tabele ")) +
                                  tabela + QStringLiteral(".       PREGLED?") + crlf;
             if (messageDialog(text, DlgKind::Information, mbYesNo) == mrYes && m_owner.showResults)
                 m_owner.showResults(m_result.resultsFile);
         }
-    } else if (!m_context.pAutomatika) {
+    } else if (!m_context.flags.pAutomatika) {
         showMessage(QStringLiteral("Konec osveževanja ") + tabela);
     }
     const RefreshCounters& c = m_result.counters;
@@ -696,28 +697,29 @@ void GeneralRefresh::Run::finish() {
     } else if (!m_result.completed || (m_from && !m_from->complete)) {
         m_result.status = QStringLiteral("D");
         if (m_from && !m_from->complete)
-            m_context.note(
+            m_context.log.note(
                 QStringLiteral("Priprava datoteke %1 je bila prekinjena: osveževanje %2 ni popolno.")
                     .arg(m_taDBF.Filename(), tabela));
     }
-    if (!m_from && m_context.p_dezShrani && m_result.status == u"N")
-        m_context.note(QStringLiteral("Ob datoteki %1 ni časa priprave (%2): osveževanje %3 je zapisano s "
-                                      "časom ciljne baze.")
-                           .arg(m_taDBF.Filename(), preparedFromPath(m_taDBF.Filename()), tabela));
-    m_context.meDyn = summaryLines(
-        QDate::currentDate(), m_context.currUser,
+    if (!m_from && m_context.record.p_dezShrani && m_result.status == u"N")
+        m_context.log.note(
+            QStringLiteral("Ob datoteki %1 ni časa priprave (%2): osveževanje %3 je zapisano s "
+                           "časom ciljne baze.")
+                .arg(m_taDBF.Filename(), preparedFromPath(m_taDBF.Filename()), tabela));
+    m_context.log.meDyn = summaryLines(
+        QDate::currentDate(), m_context.connection.currUser,
         {{tabela.toUpper(), counterText(c.dodanih), counterText(c.popravljenih), counterText(c.napak)}});
-    m_context.DajVLog();
+    m_context.log.DajVLog();
     // The source's time the rows were read from: the next replication preparation starts there.
-    m_context.shranivPALVIN(tabela, m_result.status, m_from ? m_from->time : QDateTime());
+    m_context.record.shranivPALVIN(tabela, m_result.status, m_from ? m_from->time : QDateTime());
 }
 
 GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
-    m_context.pKonec = false;
-    m_context.uraStart();
+    m_context.flags.pKonec = false;
+    m_context.record.uraStart();
     if (!prepareColumns(dbfPath) || !openMasters()) return m_result;
     m_from = readPreparedFrom(dbfPath);
-    m_result.resultsFile = QDir(QDir(m_context.currSaveDir).filePath(QStringLiteral("rezultati")))
+    m_result.resultsFile = QDir(QDir(m_context.folders.currSaveDir).filePath(QStringLiteral("rezultati")))
                                .filePath(m_s.tableName() + QStringLiteral(".rez"));
     try {
         m_results = std::make_unique<ResultsFile>(m_result.resultsFile);
@@ -733,11 +735,11 @@ GeneralRefresh::Result GeneralRefresh::Run::run(const QString& dbfPath) {
     progress();
 
     try {
-        while (!m_stopRun && !m_context.pKonec && !m_taDBF.Eof()) {
+        while (!m_stopRun && !m_context.flags.pKonec && !m_taDBF.Eof()) {
             record();
             m_taDBF.GotoNext();
         }
-        m_result.completed = !m_stopRun && !m_context.pKonec;
+        m_result.completed = !m_stopRun && !m_context.flags.pKonec;
         m_session.Commit();
     } catch (const std::exception& e) {
         const Error* error = dynamic_cast<const Error*>(&e);

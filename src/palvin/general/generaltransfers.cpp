@@ -3,35 +3,37 @@
 #include "palvin/general/columncheck.h"
 #include "palvin/shell/paths.h"
 #include "palvin/shell/texthelpers.h"
+#include "palvin/shell/triggersoff.h"
 
 namespace zu::palvin {
 
 Struktura preberiStrukturo(DezContext& context, const QString& path) {
     const QString text = loadStructureText(path);
-    DictionaryColumnCheck check(context.osOracle);
+    DictionaryColumnCheck check(context.connection.osOracle);
     Struktura s;
     readStructureFile(
-        text, check, [&context](const QString& t) { return context.zamenjave(t); }, context.currUser, s);
-    context.currTabela = s.tableName();
+        text, check, [&context](const QString& t) { return context.scope.zamenjave(t); },
+        context.connection.currUser, s);
+    context.flags.currTabela = s.tableName();
     return s;
 }
 
 GeneralRefresh::Result osveziSplosno(DezContext& context, GeneralRefresh& refresh, const Struktura& structure,
                                      const QString& structurePath, bool samoPreverjanje) {
     const QString owner =
-        structure.ownerPrefix().isEmpty() ? context.currUser : structure.ownerPrefix().chopped(1);
-    DezContext::TriggersOff triggers(context, owner, structure.tableName());
+        structure.ownerPrefix().isEmpty() ? context.connection.currUser : structure.ownerPrefix().chopped(1);
+    TriggersOff triggers(context, owner, structure.tableName());
     return refresh.run(dbfPathOf(structurePath), samoPreverjanje);
 }
 
 QString structureFileOf(const DezContext& context, const DatasetItem& item) {
-    return joinPath(item.path.isEmpty() ? context.currSaveDir : localPath(item.path),
+    return joinPath(item.path.isEmpty() ? context.folders.currSaveDir : localPath(item.path),
                     item.name + QStringLiteral(".str"));
 }
 
 TransferResult refreshGeneralItem(DezContext& context, const DatasetItem& item) {
     context.initLogParameters();
-    context.currTabela = item.name;
+    context.flags.currTabela = item.name;
     const QString path = structureFileOf(context, item);
     const Struktura structure = preberiStrukturo(context, path);
     GeneralRefresh refresh(context, structure);
@@ -42,7 +44,7 @@ TransferResult refreshGeneralItem(DezContext& context, const DatasetItem& item) 
 TransferResult prepareGeneralItem(DezContext& context, const DatasetItem& item) {
     const QString path = structureFileOf(context, item);
     const Struktura structure = preberiStrukturo(context, path);
-    context.currSaveDir = FileDirName(path).fileDir;
+    context.folders.currSaveDir = FileDirName(path).fileDir;
     const GeneralPreparation::Result r =
         GeneralPreparation(context, structure).run(dbfPathOf(path), item.filter, false);
     return {!r.stopped, r.napak};

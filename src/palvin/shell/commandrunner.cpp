@@ -20,39 +20,41 @@ CommandRunner::CommandRunner(DezContext& context, const DatasetRegistry& registr
 
 void CommandRunner::fail(const QString& message) {
     ++m_outcome.failures;
-    m_context.note(message);
+    m_context.log.note(message);
 }
 
 void CommandRunner::stop(const QString& message) {
     m_outcome.stopped = true;
-    m_context.note(message);
+    m_context.log.note(message);
 }
 
 RunOutcome CommandRunner::runUnattended() {
-    const QString user = m_context.currUser, server = m_context.currServer, password = m_context.currPassword;
+    DezConnection& connection = m_context.connection;
+    const QString user = connection.currUser, server = connection.currServer,
+                  password = connection.currPassword;
     RunOutcome total;
-    if (m_context.currMoreInstall) {
-        for (const Installation& installation : m_context.installations) {
-            m_context.serveInstallation(installation);
+    if (m_context.scope.currMoreInstall) {
+        for (const Installation& installation : m_context.scope.installations) {
+            m_context.scope.serveInstallation(installation);
             total.add(runCommandList());
             if (total.stopped || total.listUnreadable) break;
         }
     } else {
         total = runCommandList();
     }
-    m_context.currUser = user;
-    m_context.currServer = server;
-    m_context.currPassword = password;
+    connection.currUser = user;
+    connection.currServer = server;
+    connection.currPassword = password;
     return total;
 }
 
 RunOutcome CommandRunner::runCommandList() {
     m_outcome = {};
     m_largeRBSwitchedOn = false;
-    m_context.p_replikacija = false;
+    m_context.folders.p_replikacija = false;
     const CallParameters& params = m_context.parameters();
     QStringList list;
-    if ((m_context.connected() || params.any()) && !params.at(1).isEmpty()) {
+    if ((m_context.connection.connected() || params.any()) && !params.at(1).isEmpty()) {
         if (!params.isCommandFile()) {
             list << params.singleLine();
         } else {
@@ -60,17 +62,17 @@ RunOutcome CommandRunner::runCommandList() {
                 list = readCommandFile(localPath(params.commandFileName()));
             } catch (const Error& e) {
                 m_outcome.listUnreadable = true;
-                m_context.note(e.message());
+                m_context.log.note(e.message());
                 return m_outcome;
             }
-            m_context.p_sourceBase = params.sourceBase();
-            m_context.p_destBase = params.destBase();
-            m_context.currInclude = params.include();
+            p_sourceBase = params.sourceBase();
+            p_destBase = params.destBase();
+            currInclude = params.include();
         }
     }
     for (const QString& text : list) {
-        m_context.pAutomatika = true;
-        const std::optional<CommandLine> line = commandOf(text, m_context.currInclude);
+        m_context.flags.pAutomatika = true;
+        const std::optional<CommandLine> line = commandOf(text, currInclude);
         if (!line) continue;
         if (!line->refused.isEmpty()) {
             fail(QStringLiteral("Ukaz ni izveden, %1: %2").arg(line->refused, db::maskPasswords(text)));
@@ -104,21 +106,21 @@ void CommandRunner::execute(const CommandLine& line) {
     } else if (c == u"REFRESH") {
         transferList(TransferKind::Refresh, line);
     } else if (c == u"PREPARE") {
-        m_context.p_autoPrepare = true;
+        m_context.flags.p_autoPrepare = true;
         transferList(TransferKind::Prepare, line);
     } else if (c == u"SQL") {
-        if (!m_context.runSql(line.user.mid(1, line.user.size() - 2))) ++m_outcome.failures;
+        if (!m_context.connection.runSql(line.user.mid(1, line.user.size() - 2))) ++m_outcome.failures;
     } else if (c == u"REPLIKACIJA") {
         m_context.startReplication();
     } else if (!c.isEmpty() && !c.startsWith(u'/')) {
-        m_context.note(QStringLiteral("Neznan ukaz: ") + c);
+        m_context.log.note(QStringLiteral("Neznan ukaz: ") + c);
     }
 }
 
 void CommandRunner::connectCommand(const CommandLine& line) {
     QString database = line.database;
     if (isPlaceholder(database)) {
-        database = replacePlaceholder(database, m_context.p_sourceBase, m_context.p_destBase);
+        database = replacePlaceholder(database, p_sourceBase, p_destBase);
         if (database.isEmpty()) {
             stop(QStringLiteral("CONNECT: za %1 ni podane baze (klicni parameter %2).")
                      .arg(line.database,
@@ -126,24 +128,26 @@ void CommandRunner::connectCommand(const CommandLine& line) {
             return;
         }
     }
-    m_context.currPassword = m_context.connectGeslo(database, line.user, line.password).geslo;
-    if (!line.user.isEmpty()) m_context.currUser = line.user;
-    if (!database.isEmpty()) m_context.currServer = database.toUpper();
-    if (m_context.currMoreInstall) {
-        m_context.currServer = m_context.currInstanceAs;
-        if (m_context.currUser == u"ZULA") {
-            m_context.currUser = m_context.currUserAsZula;
-            m_context.currPassword = m_context.currPassAsZula;
-        } else if (m_context.currUser == u"RARIVE") {
-            m_context.currUser = m_context.currUserAsRarive;
-            m_context.currPassword = m_context.currPassAsRarive;
+    DezConnection& connection = m_context.connection;
+    const InstallationScope& scope = m_context.scope;
+    connection.currPassword = connection.connectGeslo(database, line.user, line.password).geslo;
+    if (!line.user.isEmpty()) connection.currUser = line.user;
+    if (!database.isEmpty()) connection.currServer = database.toUpper();
+    if (scope.currMoreInstall) {
+        connection.currServer = scope.currInstanceAs;
+        if (connection.currUser == u"ZULA") {
+            connection.currUser = scope.currUserAsZula;
+            connection.currPassword = scope.currPassAsZula;
+        } else if (connection.currUser == u"RARIVE") {
+            connection.currUser = scope.currUserAsRarive;
+            connection.currPassword = scope.currPassAsRarive;
         }
     }
-    const bool connected = m_logOn(m_context.currUser, m_context.currPassword, m_context.currServer);
+    const bool connected = m_logOn(connection.currUser, connection.currPassword, connection.currServer);
     if (afterConnect) afterConnect(connected);
     if (!connected)
         stop(QStringLiteral("CONNECT %1@%2 ni uspel; izvajanje je končano.")
-                 .arg(m_context.currUser, m_context.currServer));
+                 .arg(connection.currUser, connection.currServer));
 }
 
 void CommandRunner::transferList(TransferKind kind, const CommandLine& line) {
@@ -176,7 +180,7 @@ void CommandRunner::runTransfer(TransferKind kind, const DatasetItem& item) {
         fail(what + QStringLiteral(": prenos ni na voljo."));
         return;
     }
-    m_context.pAutomatika = true;
+    m_context.flags.pAutomatika = true;
     const TransferResult result = (*operation)(m_context, item);
     // A transfer that could not do its work ends the run, as an error escaping it does: later lines may
     // rely on it (a refresh on the files a preparation was to write).

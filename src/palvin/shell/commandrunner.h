@@ -54,6 +54,10 @@ private:
     LogOn m_logOn;
     RunOutcome m_outcome;
     bool m_largeRBSwitchedOn = false;
+    // A command file's databases of the placeholders and its include list of conditional lines.
+    QString p_sourceBase;
+    QString p_destBase;
+    QString currInclude;
 };
 
 } // namespace zu::palvin

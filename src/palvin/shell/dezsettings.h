@@ -27,8 +27,8 @@ struct DezSettings {
     bool savesPasswords() const { return currShrani == QStringLiteral("NIB9"); }
 
     static DezSettings load(const IniFile& ini);
-    // ShraniNastavitev: writes "DEZ" in the program's key order, in one rewrite of the file; "CURR_PASSWORD" is
-    // always "xxxxx".
+    // ShraniNastavitev: writes "DEZ" in the program's key order, in one rewrite of the file; "CURR_PASSWORD"
+    // is always "xxxxx".
     void save(IniFile& ini) const;
 };
 

@@ -1,6 +1,6 @@
 #include "palvin/shell/fmdez.h"
 
-#include "palvin/shell/commandrunner.h"
+#include "palvin/shell/dezlogon.h"
 #include "palvin/shell/helptexts.h"
 #include "palvin/shell/paths.h"
 #include "shared/connecton.h"
@@ -80,7 +80,8 @@ QLineEdit* addEdit(QFormLayout* form, const QString& name, const QString& label)
 } // namespace
 
 TfmDEZ::TfmDEZ(CallParameters parameters, const DatasetRegistry& registry, Options options)
-    : m_context(std::move(parameters)), m_registry(registry), m_options(options) {
+    : m_context(std::move(parameters)), m_registry(registry),
+      m_startUp(m_context, registry, options.personPresent) {
     setObjectName(QStringLiteral("fmDEZ"));
     setWindowTitle(QStringLiteral("OSVEŽEVANJE TABEL"));
     p_nizMain = windowTitle();
@@ -143,7 +144,7 @@ void TfmDEZ::endRun() {
     m_runDisabledActions.clear();
     m_runDisabledWidgets.clear();
     // A CONNECT during the run may have changed the connection.
-    enableTransferMenus(m_context.connected());
+    enableTransferMenus(m_context.connection.connected());
     if (m_closeAfterRun) {
         m_closeAfterRun = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -159,7 +160,7 @@ void TfmDEZ::closeEvent(QCloseEvent* event) {
     if (m_closeAfterRun) return;
     if (messageDialog(QStringLiteral("Prenos še teče.\r\nGa prekinem? Okno se zapre, ko se prenos ustavi."),
                       DlgKind::Confirmation, mbYesNo, 0, mrNo) == mrYes) {
-        m_context.pKonec = true;
+        m_context.flags.pKonec = true;
         m_closeAfterRun = true;
     }
 }
@@ -182,7 +183,7 @@ void TfmDEZ::createMenus() {
     mmActivateLargeRB->setCheckable(true);
     connect(mmActivateLargeRB, &QAction::triggered, this, &TfmDEZ::mmActivateLargeRBClick);
     connect(prijava, &QMenu::aboutToShow, this,
-            [this] { mmActivateLargeRB->setChecked(m_context.largeRBOnline); });
+            [this] { mmActivateLargeRB->setChecked(m_context.connection.largeRBOnline); });
 
     mnOsvezevanje = bar->addMenu(QStringLiteral("Osveževanje"));
     mnOsvezevanje->setObjectName(QStringLiteral("mnOsvezevanje"));
@@ -417,7 +418,7 @@ void TfmDEZ::enableTransferMenus(bool enable) {
 }
 
 void TfmDEZ::fillSettingsPage() {
-    const DezSettings& s = m_context.settings;
+    const DezSettings& s = m_context.folders.settings;
     edNPot->setText(s.currSaveDir);
     edNPotLog->setText(s.currDirLog);
     edNReplPot->setText(s.currReplSaveDir);
@@ -430,13 +431,9 @@ void TfmDEZ::fillSettingsPage() {
         edNGeslo[size_t(i)]->setText(builtInPassword(ini, i + 1).isEmpty() ? QString() : QStringLiteral("*"));
 }
 
-bool TfmDEZ::checkDirectories(const QString& saveDir, const QString& logDir) {
-    return ensureDirectory(saveDir) && ensureDirectory(logDir);
-}
-
 void TfmDEZ::btNShraniClick() {
     if (!checkDirectories(edNPot->text(), edNPotLog->text())) return;
-    DezSettings& s = m_context.settings;
+    DezSettings& s = m_context.folders.settings;
     s.currSaveDir = edNPot->text();
     s.currDirLog = edNPotLog->text();
     s.currReplSaveDir = edNReplPot->text();
@@ -460,8 +457,8 @@ void TfmDEZ::btNShraniClick() {
 }
 
 void TfmDEZ::mmActivateLargeRBClick() {
-    m_context.activateLargeRB(!m_context.largeRBOnline);
-    mmActivateLargeRB->setChecked(m_context.largeRBOnline);
+    m_context.activateLargeRB(!m_context.connection.largeRBOnline);
+    mmActivateLargeRB->setChecked(m_context.connection.largeRBOnline);
 }
 
 void TfmDEZ::showEvent(QShowEvent* event) {
@@ -472,108 +469,51 @@ void TfmDEZ::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &TfmDEZ::startUp);
 }
 
-bool TfmDEZ::unattended() const {
-    return m_context.parameters().isCommandFile() || (m_context.declRunParam() && !m_options.personPresent);
-}
-
 void TfmDEZ::finish(int exitCode) {
     m_exitCode = exitCode;
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TfmDEZ::startUp() {
-    DezContext& c = m_context;
-    const CallParameters& params = c.parameters();
-    std::optional<DezContext::UnattendedScope> scope;
-    if (unattended()) scope.emplace(c);
-
-    // The folders this run uses: the settings', or those of call parameters 5 and 6.
-    if (!checkDirectories(c.currSaveDir, c.currDirLog)) showPage(QStringLiteral("tabNastavi"));
-    if (params.asksMultiInstall()) {
-        c.currMoreInstall = true;
-        c.p_autoConnect = true;
-    }
-    if (params.isCommandFile()) {
-        c.pAutomatika = true;
-        QStringList lines;
-        try {
-            lines = readCommandFile(localPath(params.commandFileName()));
-        } catch (const Error& e) {
-            c.note(e.message());
-            finish(3);
-            return;
-        }
-        // The log-on comes from the first line that is not a comment or empty.
-        const auto firstLine = std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) {
-            return !l.trimmed().isEmpty() && !l.startsWith(u'#');
-        });
-        const CommandLine first = parseCommandLine(firstLine == lines.cend() ? QString() : *firstLine);
-        if (first.command == u"CONNECT") {
-            // The placeholders already stand for their databases here, as in the CONNECT command itself.
-            const QString database =
-                replacePlaceholder(first.database, params.sourceBase(), params.destBase());
-            c.currUser = first.user;
-            c.currServer = database.toUpper();
-            c.currPassword = first.password;
-            c.p_autoConnect = true;
-            c.currPassword = c.connectGeslo(c.currServer, c.currUser, first.password).geslo;
-        }
-    }
-    showConnectDialog();
-    if (!c.connected()) {
-        if (params.any())
-            c.note(QStringLiteral("Prijava %1@%2 ni uspela; izvajanje je končano.")
-                       .arg(c.currUser, c.currServer));
-        finish(params.any() ? 2 : 0);
+    std::optional<RunLog::UnattendedScope> scope;
+    if (m_startUp.unattended()) scope.emplace(m_context.log);
+    const StartUp::BeforeLogOn before = m_startUp.beforeLogOn();
+    if (before.foldersMissing) showPage(QStringLiteral("tabNastavi"));
+    if (before.exitCode) {
+        finish(*before.exitCode);
         return;
     }
-    c.currMoreInstall = aliJeVecInstacijNaTrenutniInstanci(c.currServer);
-    if (c.currMoreInstall)
-        setWindowTitle(p_nizMain + QStringLiteral("  ") + c.currUser + u'@' + c.currServer +
-                       QStringLiteral("  (MULTIUSER) "));
-    c.initLogParameters();
-    if (params.any()) {
-        c.currUserIndex = -1;
-        if (c.currMoreInstall) {
-            try {
-                c.readInstallations();
-            } catch (const Error& e) {
-                c.note(e.message());
-                finish(2);
-                return;
-            }
-        }
-        tiAutoStart.start();
-    } else {
-        try {
-            c.NapolniMUuser();
-        } catch (const Error& e) {
-            showMessage(e.message());
-        }
-        c.p_autoConnect = true;
-        c.pAutomatika = false;
+    logOn(before.logOn);
+    const StartUp::AfterLogOn after = m_startUp.afterLogOn();
+    if (after.multiUser)
+        setWindowTitle(p_nizMain + QStringLiteral("  ") + m_context.connection.currUser + u'@' +
+                       m_context.connection.currServer + QStringLiteral("  (MULTIUSER) "));
+    if (after.exitCode) {
+        finish(*after.exitCode);
+        return;
     }
+    if (after.runList) tiAutoStart.start();
 }
 
 void TfmDEZ::showConnectDialog() {
+    logOn(m_startUp.prepareLogOn());
+}
+
+void TfmDEZ::logOn(LogOnWay way) {
     DezContext& c = m_context;
-    if (!c.currMoreInstall) {
-        c.p_autoConnect = c.pautoG;
-        c.pautoG = false;
-    }
-    if (unattended()) {
+    if (way == LogOnWay::AtOnce) {
         // Nobody to answer the dialog: its log-on runs at once with what the run has.
-        c.logOnAtOnce(c.currUser, c.currPassword, c.currServer);
+        c.logOnAtOnce(c.connection.currUser, c.connection.currPassword, c.connection.currServer);
     } else {
-        TfmConnectOn dialog(c, this);
+        TfmConnectOn dialog(c.logOn(), this);
         dialog.exec();
     }
-    enableTransferMenus(c.connected());
-    setWindowTitle(pOrgMainCaption + QString(7, u' ') + c.currServer.toUpper());
+    enableTransferMenus(c.connection.connected());
+    setWindowTitle(pOrgMainCaption + QString(7, u' ') + c.connection.currServer.toUpper());
 }
 
 void TfmDEZ::setConnectedCaption() {
-    const DezContext& c = m_context;
+    const DezConnection& c = m_context.connection;
     QString caption = pOrgMainCaption + QString(7, u' ') + (c.currUser + u'@' + c.currServer).toUpper();
     if (aliJeVecInstacijNaTrenutniInstanci(c.currServer)) caption += QStringLiteral("  (MULTIUSER) ");
     setWindowTitle(caption);
@@ -582,18 +522,10 @@ void TfmDEZ::setConnectedCaption() {
 void TfmDEZ::tiAutoStartTimer() {
     tiAutoStart.stop();
     RunGuard guard(*this);
-    DezContext::UnattendedScope scope(m_context);
-    CommandRunner runner(m_context, m_registry,
-                         [this](const QString& user, const QString& password, const QString& database) {
-                             return m_context.logOnAtOnce(user, password, database);
-                         });
-    runner.afterConnect = [this](bool connected) {
+    finish(m_startUp.runList([this](bool connected) {
         enableTransferMenus(connected);
         setConnectedCaption();
-    };
-    RunOutcome outcome = runner.runUnattended();
-    outcome.failures += m_context.skippedInstallations;
-    finish(outcome.exitCode());
+    }));
 }
 
 } // namespace zu::palvin

@@ -2,6 +2,7 @@
 
 #include "palvin/shell/datasetregistry.h"
 #include "palvin/shell/dezcontext.h"
+#include "palvin/shell/startup.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,9 +50,6 @@ public:
     void showConnectDialog();
 
     void enableTransferMenus(bool enable);
-    // Both folders exist (or were created when asked); the log folder is checked only when the save
-    // folder is there.
-    static bool checkDirectories(const QString& saveDir, const QString& logDir);
     // Fills the settings page from the run state (on every activation).
     void fillSettingsPage();
 
@@ -95,18 +93,18 @@ private:
                              const std::optional<QString>& key, const QString& pageName, bool initLog);
     void btNShraniClick();
     void mmActivateLargeRBClick();
-    // Start-up at the first showing: folders, the command file's log-on, the log-on, the unattended run.
+    // Start-up at the first showing: carries out what m_startUp decides (folders, log-on, unattended run).
     void startUp();
+    // The log-on the way m_startUp chose: the dialog, or its log-on run at once.
+    void logOn(LogOnWay way);
     void tiAutoStartTimer();
     // Ends the program with the exit code.
     void finish(int exitCode);
-    // Without a person to answer (a command file, or no display), messages go to the log.
-    bool unattended() const;
     void setConnectedCaption();
 
     DezContext m_context;
     const DatasetRegistry& m_registry;
-    Options m_options;
+    StartUp m_startUp;
     int m_exitCode = 0;
     bool p_prvicNaFormi = true;
     int m_runDepth = 0;

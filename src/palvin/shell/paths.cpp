@@ -88,4 +88,8 @@ bool ensureDirectory(const QString& folder) {
     return true;
 }
 
+bool checkDirectories(const QString& saveDir, const QString& logDir) {
+    return ensureDirectory(saveDir) && ensureDirectory(logDir);
+}
+
 } // namespace zu::palvin

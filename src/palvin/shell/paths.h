@@ -23,5 +23,8 @@ QString defaultReplLogDir();
 // run answers Yes) and creates it level by level; a level that cannot be created is reported and the
 // result is false.
 bool ensureDirectory(const QString& folder);
+// Both folders exist (or were created when asked); the log folder is checked only when the save folder is
+// there.
+bool checkDirectories(const QString& saveDir, const QString& logDir);
 
 } // namespace zu::palvin

@@ -1,9 +1,14 @@
 #include "palvin/shell/runlog.h"
 
+#include "palvin/shell/dezfolders.h"
+#include "palvin/shell/installationscope.h"
 #include "palvin/shell/paths.h"
+#include "palvin/shell/runflags.h"
 #include "shared/codepage.h"
+#include "shared/dialogs.h"
 
 #include <QFile>
+#include <cstdio>
 
 namespace zu::palvin {
 
@@ -42,6 +47,43 @@ QStringList summaryLines(const QDate& date, const QString& user, const std::vect
 
 int RunClock::uraKonec(const QDateTime& now) const {
     return int(m_start.msecsTo(now) / 1000);
+}
+
+QString RunLog::logFile() const {
+    return logFilePath(m_folders.currDirLog, m_scope.currMoreInstall, m_scope.currUserAsZula);
+}
+
+bool RunLog::DajVLog() {
+    const QString file = logFile();
+    if (appendLogLines(file, meDyn)) return true;
+    showMessage(QStringLiteral("Napaka pri pisanju v: ") + file);
+    return false;
+}
+
+void RunLog::infoMessage(const QString& niz) {
+    if (m_flags.pAutomatika)
+        note(niz);
+    else
+        showMessage(niz);
+}
+
+void RunLog::note(const QString& text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    line = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+           QStringLiteral("  ") + line;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    if (!appendLogLines(logFile(), {line}))
+        std::fprintf(stderr, "%s\n",
+                     (QStringLiteral("Napaka pri pisanju v: ") + logFile()).toLocal8Bit().constData());
+}
+
+RunLog::UnattendedScope::UnattendedScope(RunLog& log)
+    : m_previous(installDialogs(
+          std::make_unique<UnattendedDialogs>([&log](const QString& text) { log.note(text); }))) {}
+
+RunLog::UnattendedScope::~UnattendedScope() {
+    installDialogs(std::move(m_previous));
 }
 
 } // namespace zu::palvin

@@ -1,5 +1,7 @@
 #include "palvin/shell/texthelpers.h"
 
+#include "shared/error.h"
+
 namespace zu::palvin {
 
 QString takeListItem(QString& list) {
@@ -69,6 +71,11 @@ bool isOracleIdentifier(const QString& name) {
     for (QChar c : name)
         if (!asciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'_' && c != u'$' && c != u'#') return false;
     return true;
+}
+
+QString checkedIdentifier(const QString& name, const QString& what) {
+    if (!isOracleIdentifier(name)) throw Error(QStringLiteral("Neveljavno ime (%1): %2").arg(what, name));
+    return name;
 }
 
 } // namespace zu::palvin

@@ -35,5 +35,8 @@ QString padToWidth(const QString& text, int width);
 
 // An unquoted Oracle identifier: a letter, then letters, digits, '_', '$' or '#'; at most 128 characters.
 bool isOracleIdentifier(const QString& name);
+// A name that reaches a statement text: the name when it is a plain identifier, else zu::Error naming what
+// it is ("Neveljavno ime (what): name").
+QString checkedIdentifier(const QString& name, const QString& what);
 
 } // namespace zu::palvin

@@ -44,25 +44,25 @@ class TestContext {
 public:
     explicit TestContext(const TestInstance& db) {
         m_context = std::make_unique<palvin::DezContext>();
-        db::TOracleSession& s = m_context->osOracle;
+        db::TOracleSession& s = m_context->connection.osOracle;
         s.LogonUsername = QStringLiteral("ZULA");
         s.LogonPassword = db.password();
         s.LogonDatabase = db.name();
         s.LogOn();
-        m_context->currUser = QStringLiteral("ZULA");
-        m_context->currSaveDir = m_dir.path() + u'/';
-        m_context->currDirLog = m_dir.path() + u'/';
-        m_context->p_dezShrani = true;
+        m_context->connection.currUser = QStringLiteral("ZULA");
+        m_context->folders.currSaveDir = m_dir.path() + u'/';
+        m_context->folders.currDirLog = m_dir.path() + u'/';
+        m_context->record.p_dezShrani = true;
     }
 
     palvin::DezContext& operator*() { return *m_context; }
     palvin::DezContext* operator->() { return m_context.get(); }
-    db::TOracleSession& session() { return m_context->osOracle; }
-    QString path(const QString& name) const { return QDir(m_context->currSaveDir).filePath(name); }
+    db::TOracleSession& session() { return m_context->connection.osOracle; }
+    QString path(const QString& name) const { return QDir(m_context->folders.currSaveDir).filePath(name); }
     // The lines of the log file.
     QStringList log() const {
-        if (!QFile::exists(m_context->logFile())) return {};
-        const QString text = CodePage().decode(readFileBytes(m_context->logFile()));
+        if (!QFile::exists(m_context->log.logFile())) return {};
+        const QString text = CodePage().decode(readFileBytes(m_context->log.logFile()));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;

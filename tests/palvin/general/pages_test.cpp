@@ -47,13 +47,13 @@ protected:
         registerGeneralTransfers(registry);
         window = std::make_unique<TfmDEZ>(CallParameters{}, registry);
         pages = std::make_unique<GeneralPages>(*window);
-        context().currSaveDir = dir.path() + u'/';
-        context().currDirLog = dir.path() + u'/';
-        context().currUser = QStringLiteral("ZULA");
+        context().folders.currSaveDir = dir.path() + u'/';
+        context().folders.currDirLog = dir.path() + u'/';
+        context().connection.currUser = QStringLiteral("ZULA");
     }
     DezContext& context() { return window->context(); }
     void logOn(const TestInstance& db) {
-        zu::db::TOracleSession& s = context().osOracle;
+        zu::db::TOracleSession& s = context().connection.osOracle;
         s.LogOff();
         s.LogonUsername = QStringLiteral("ZULA");
         s.LogonPassword = db.password();
@@ -130,7 +130,7 @@ TEST_F(Pages, PrepareInOneDatabaseAndRefreshAnother) {
     for (const QLineEdit* box : boxes)
         counters << box->text();
     EXPECT_EQ(counters, (QStringList{"2", "1", "1", "1", "1", "", ""}));
-    EXPECT_EQ(queryRows(context().osOracle,
+    EXPECT_EQ(queryRows(context().connection.osOracle,
                         QStringLiteral("select sifraart, code_art, naziv, cena from zula.art order by 2")),
               (QStringList{"7|A1|Prvi|1.5", "500|A2|Drugi|-2"}));
     EXPECT_TRUE(p.btOsSplosno->isEnabled());
@@ -145,7 +145,7 @@ TEST_F(Pages, PrepareInOneDatabaseAndRefreshAnother) {
 TEST_F(Pages, StructureEditorProposesComposesAndSaves) {
     TestInstance db(zu::test::generalScripts());
     logOn(db);
-    context().settings.currOwner = QStringLiteral("ZULA");
+    context().folders.settings.currOwner = QStringLiteral("ZULA");
     bool detail = true;
     TfmNastavi editor(context(), [&detail](bool d) { detail = d; });
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Nastavi strukturo prenosa"));
@@ -250,7 +250,7 @@ TEST_F(Pages, MasterDetailEditorAndTheChecksOfMasterFiles) {
     EXPECT_TRUE(readDbf(path(QStringLiteral("GRP"))).isEmpty());
 
     // Five master lookups are more than a refresh can take; a master file lacking a field is named.
-    context().settings.currOwner = QStringLiteral("ZULA");
+    context().folders.settings.currOwner = QStringLiteral("ZULA");
     TfmNastavi editor(context(), {});
     editor.cbTabele->setEditText(QStringLiteral("ART"));
     emit editor.cbTabele->lineEdit()->editingFinished();

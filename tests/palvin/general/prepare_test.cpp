@@ -55,7 +55,8 @@ protected:
         Struktura s;
         DictionaryColumnCheck check(env.session());
         EXPECT_GE(readStructureFile(
-                      text, check, [&env](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
+                      text, check, [&env](const QString& t) { return env->scope.zamenjave(t); },
+                      env->connection.currUser, s),
                   0);
         return s;
     }
@@ -88,7 +89,7 @@ TEST_F(Prepare, RowsAsTextInTheQueryOrder) {
     const Struktura master = read(
         env,
         QStringLiteral("TABELA=ZULA.GRP\nSTRUKTURA\nSIFRAGRP,U,INTEGER,6,,,,\nCODE_GRP,U,VARCHAR2,10,,,,\n"));
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     EXPECT_EQ(GeneralPreparation(*env, master).run(grp, QStringLiteral("order by sifragrp"), true).rows, 2);
     EXPECT_EQ(readDbf(grp), (QStringList{"1|A", "2|B"}));
     EXPECT_EQ(GeneralPreparation(*env, master).run(grp, QStringLiteral("where 1=0"), true).rows, 0);
@@ -106,15 +107,15 @@ TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
     writeDbf(dbf, {"POPRAVI=C1", "CODE_060=C10", "NAZIV=C40"}, {});
     const Struktura s = read(
         env, QStringLiteral("TABELA=ZULA.KA060AK0\nSTRUKTURA\nCODE_060,,VARCHAR2,10\nNAZIV,U,VARCHAR2,40\n"));
-    env->pAutomatika = true;
-    env->p_replikacija = true;
-    env->lastRefreshes.add(QStringLiteral("ZULA.KA060AK0"), QStringLiteral("01.01.2023 00:00"));
+    env->flags.pAutomatika = true;
+    env->folders.p_replikacija = true;
+    env->record.lastRefreshes.add(QStringLiteral("ZULA.KA060AK0"), QStringLiteral("01.01.2023 00:00"));
     GeneralPreparation::Result r = GeneralPreparation(*env, s).run(dbf, {}, false);
     EXPECT_EQ(r.filter,
               QStringLiteral(" where  datumipl>= to_date('01.01.2023 00:00','DD.MM.YYYY HH24:MI')"));
     EXPECT_EQ(readDbf(dbf), QStringList{"*|N|nov"});
     // Without an earlier refresh every row since 1.1.1900.
-    env->lastRefreshes.clear();
+    env->record.lastRefreshes.clear();
     r = GeneralPreparation(*env, s).run(dbf, QStringLiteral("where sifra060 > 0"), false);
     EXPECT_EQ(r.filter,
               QStringLiteral("where sifra060 > 0 and  datumipl>= to_date('1.1.1900','DD.MM.YYYY HH24:MI')"));
@@ -130,7 +131,7 @@ TEST_F(Prepare, ReplicationTakesTheRowsChangedSinceTheLastRefresh) {
 
 TEST_F(Prepare, AMissingFileIsMadeAsTheEditorWouldAndErrorsEndThePreparation) {
     const Struktura s = read(env, artStructure);
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     EXPECT_EQ(GeneralPreparation(*env, s).run(env.path(QStringLiteral("ART")), {}, false).rows, 3);
     zu::TXBase t;
     t.setFilename(env.path(QStringLiteral("ART")));
@@ -191,7 +192,7 @@ TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
     older[0] = 3; // as the older program wrote it: no memo file
     writeFileBytes(dbf + QStringLiteral(".DBF"), older);
     QFile::remove(env.path(QStringLiteral("ART.DBT")));
-    ASSERT_EQ(tableFiles(env->currSaveDir), QStringList{"ART.DBF"});
+    ASSERT_EQ(tableFiles(env->folders.currSaveDir), QStringList{"ART.DBF"});
 
     // More rows than one fetch; the query fails on the last one, after a thousand rows were written.
     QString more;
@@ -201,7 +202,7 @@ TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
                     .arg(100 << (step - 1));
     source.run(more + QStringLiteral("COMMIT;\n"));
     const Struktura s = read(env, artStructure);
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     GeneralPreparation failing(*env, s);
     int written = 0;
     failing.onProgress = [&written](int rows) { written = rows; };
@@ -209,7 +210,7 @@ TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
                  zu::db::EOracleError);
     EXPECT_GE(written, 900) << "the failure came after rows were written";
     EXPECT_EQ(readFileBytes(dbf + QStringLiteral(".DBF")), older);
-    EXPECT_EQ(tableFiles(env->currSaveDir), QStringList{"ART.DBF"});
+    EXPECT_EQ(tableFiles(env->folders.currSaveDir), QStringList{"ART.DBF"});
 
     // Complete: the file is made from the structure, with its memo file, and the log says why.
     EXPECT_EQ(GeneralPreparation(*env, s)
@@ -222,7 +223,7 @@ TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
     EXPECT_EQ(readDbf(dbf), (QStringList{"*|A1|Šumnik čšž|1|-1234.56|-999999|01.02.2024 10:30:00|" +
                                              QString(300, u'o') + u'|' + longText,
                                          "*|A2|Drugi|2|0.5||15.03.2024||", "*|A3|Brez||0||||"}));
-    EXPECT_EQ(tableFiles(env->currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
+    EXPECT_EQ(tableFiles(env->folders.currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
     const QStringList log = env.log();
     EXPECT_TRUE(log.last().endsWith(
         QStringLiteral("ZULA.ART: datoteka %1.DBF je narejena na novo po strukturi (polja se ne ujemajo s "
@@ -241,7 +242,7 @@ TEST_F(Prepare, AnOlderFileStaysWholeUntilTheNewOneIsComplete) {
     EXPECT_EQ(GeneralPreparation(*env, s).run(dbf, QStringLiteral("where sifraart = 8"), false).rows, 1);
     EXPECT_EQ(readDbf(dbf), QStringList{"*|A2|Drugi|2|0.5||15.03.2024||"});
     EXPECT_EQ(env.log(), log);
-    EXPECT_EQ(tableFiles(env->currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
+    EXPECT_EQ(tableFiles(env->folders.currSaveDir), (QStringList{"ART.DBF", "ART.DBT"}));
 }
 
 // A number wider than its field is never cut: its row is not written, and the error is counted and
@@ -272,9 +273,9 @@ TEST_F(Prepare, ANumberThatDoesNotFitIsAnErrorAndACutTextIsReported) {
                           "skrajšanih vrednosti: 1.\nPodrobnosti so v dnevniku."});
 
     // The command list counts the row as a failure of the item.
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const zu::palvin::TransferResult item = prepareGeneralItem(
-        *env, {QStringLiteral("ART"), env->currSaveDir, QStringLiteral("order by code_art")});
+        *env, {QStringLiteral("ART"), env->folders.currSaveDir, QStringLiteral("order by code_art")});
     EXPECT_TRUE(item.completed);
     EXPECT_EQ(item.errors, 1);
 }
@@ -306,7 +307,7 @@ TEST_F(Prepare, NumbersIgnoreTheDecimalSeparatorOfTheSystem) {
     const QString dbf = env.path(QStringLiteral("ART"));
     const Struktura s = read(env, QStringLiteral("TABELA=ZULA.ART\r\nKLJUC=CODE_ART VARCHAR2\r\nSTRUKTURA\r\n"
                                                  "CODE_ART,,VARCHAR2,10,,,,\r\nCENA,U,NUMBER,11,2,,,\r\n"));
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     GeneralPreparation(*env, s).run(dbf, QStringLiteral("order by code_art"), false);
     EXPECT_EQ(readDbf(dbf), (QStringList{"*|A1|-1234.56", "*|A2|0.5", "*|A3|0"}));
     // And a refresh on such a machine finds the rows it came from unchanged.
@@ -339,13 +340,13 @@ TEST_F(Prepare, APlainNumberComposedByTheEditorKeepsItsFractions) {
               c.text);
 
     const QString dbf = env.path(QStringLiteral("MERE"));
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     GeneralPreparation(*env, read(env, c.text)).run(dbf, {}, false);
     TestInstance target(zu::test::generalScripts());
     target.run(table);
     TestContext targetEnv(target);
-    targetEnv->currSaveDir = env->currSaveDir;
-    targetEnv->pAutomatika = true;
+    targetEnv->folders.currSaveDir = env->folders.currSaveDir;
+    targetEnv->flags.pAutomatika = true;
     const GeneralRefresh::Result r = GeneralRefresh(*targetEnv, read(targetEnv, c.text)).run(dbf, false);
     EXPECT_EQ(r.counters.dodanih, 2);
     EXPECT_EQ(queryRows(targetEnv.session(),
@@ -354,7 +355,7 @@ TEST_F(Prepare, APlainNumberComposedByTheEditorKeepsItsFractions) {
 }
 
 TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     writeDbf(env.path(QStringLiteral("ART")), artFields, {});
     writeDbf(env.path(QStringLiteral("GRP")), {"SIFRAGRP=C7", "CODE_GRP=C10"}, {});
     const Struktura grp = read(
@@ -371,8 +372,8 @@ TEST_F(Prepare, APreparedFileRefreshesAnotherDatabaseWhole) {
         "INSERT INTO ZULA.ART (SIFRAART, CODE_ART, NAZIV, CENA) VALUES (1, 'A2', 'Staro', 1);\n"
         "COMMIT;\n"));
     TestContext targetEnv(target);
-    targetEnv->currSaveDir = env->currSaveDir;
-    targetEnv->pAutomatika = true;
+    targetEnv->folders.currSaveDir = env->folders.currSaveDir;
+    targetEnv->flags.pAutomatika = true;
     const Struktura s = read(targetEnv, artStructure);
     const GeneralRefresh::Result r =
         GeneralRefresh(*targetEnv, s).run(env.path(QStringLiteral("ART")), false);
@@ -393,7 +394,7 @@ TEST_F(Prepare, TheSourcesTimeAtTheStartOfTheQueryGoesBesideTheFile) {
     const QString dbf = env.path(QStringLiteral("ART"));
     writeDbf(dbf, artFields, {});
     const Struktura s = read(env, artStructure);
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     QDateTime afterQuery;
     GeneralPreparation preparation(*env, s);
@@ -419,7 +420,7 @@ TEST_F(Prepare, TheSourcesTimeAtTheStartOfTheQueryGoesBesideTheFile) {
         QStringLiteral("TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5\nNAZIV,U,VARCHAR2,20\n"));
     GeneralPreparation stopped(*env, k);
     stopped.onProgress = [this](int rows) {
-        if (rows == 100) env->pKonec = true;
+        if (rows == 100) env->flags.pKonec = true;
     };
     EXPECT_TRUE(stopped.run(kod, {}, false).stopped);
     ASSERT_TRUE(readPreparedFrom(kod).has_value());
@@ -443,16 +444,17 @@ TEST_F(Prepare, ACommandListFindsFilesWhateverTheirLetterCase) {
                              "TABELA=ZULA.KOD\r\nKLJUC=KODA CHAR\r\nSTRUKTURA\r\n"
                              "KODA,,CHAR,5,,,,\r\nNAZIV,U,VARCHAR2,20,,,,\r\n");
     writeDbf(env.path(QStringLiteral("kod.dbf")), {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, {});
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const DatasetItem item{QStringLiteral("KOD"), {}, QStringLiteral("order by koda")};
     EXPECT_TRUE(prepareGeneralItem(*env, item).ok());
-    EXPECT_EQ(QDir(env->currSaveDir).entryList(QDir::Files), (QStringList{"kod.cas", "kod.dbf", "kod.str"}))
+    EXPECT_EQ(QDir(env->folders.currSaveDir).entryList(QDir::Files),
+              (QStringList{"kod.cas", "kod.dbf", "kod.str"}))
         << "the files that are there, none beside them";
 
     TestInstance target(zu::test::generalScripts());
     TestContext targetEnv(target);
-    targetEnv->currSaveDir = env->currSaveDir;
-    targetEnv->pAutomatika = true;
+    targetEnv->folders.currSaveDir = env->folders.currSaveDir;
+    targetEnv->flags.pAutomatika = true;
     EXPECT_TRUE(refreshGeneralItem(*targetEnv, item).ok());
     EXPECT_EQ(
         queryRows(targetEnv.session(), QStringLiteral("select koda, naziv from zula.kod order by koda")),

@@ -48,10 +48,10 @@ protected:
     GeneralRefresh::Result refresh(const QString& structure, const QString& dbfName,
                                    bool samoPreverjanje = false) {
         DictionaryColumnCheck check(env.session());
-        EXPECT_GE(
-            readStructureFile(
-                structure, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
-            0);
+        EXPECT_GE(readStructureFile(
+                      structure, check, [this](const QString& t) { return env->scope.zamenjave(t); },
+                      env->connection.currUser, s),
+                  0);
         GeneralRefresh refresh(*env, s);
         refresh.showResults = [this](const QString& path) { shown << path; };
         return refresh.run(env.path(dbfName), samoPreverjanje);
@@ -151,7 +151,7 @@ TEST_F(Refresh, WithoutKeysEveryRecordIsNewAndPrekiniStops) {
     DictionaryColumnCheck check(env.session());
     GeneralRefresh stopped(*env, s);
     stopped.onProgress = [this](const RefreshCounters& c) {
-        if (c.zapisov == 100) env->pKonec = true;
+        if (c.zapisov == 100) env->flags.pKonec = true;
     };
     r = stopped.run(env.path(QStringLiteral("KOD")), false);
     EXPECT_TRUE(r.started);
@@ -261,7 +261,7 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
 
     // Unattended: counted, nothing asked, the run goes on.
     dialogs->clear();
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     r = refresh(artStructure, QStringLiteral("ART"));
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(r.counters.napak, 1);
@@ -286,7 +286,7 @@ TEST_F(Refresh, AFailedRecordUndoesItselfOnlyNotTheSessionsEarlierWork) {
     writeDbf(
         env.path(QStringLiteral("ART")), artFields,
         {{"*", "", "brez kode", "", "1", "", "", "", ""}, {"*", "N2", "drugi", "", "1", "", "", "", ""}});
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"));
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(r.counters.napak, 1);
@@ -302,7 +302,7 @@ TEST_F(Refresh, AFailedRecordUndoesItselfOnlyNotTheSessionsEarlierWork) {
 TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
     writeDbf(env.path(QStringLiteral("GRP")), QStringList{"POPRAVI=C1"} + grpFields,
              {{"*", "14", "D"}, {"*", "", "E"}, {"*", "15", "F"}});
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const GeneralRefresh::Result r =
         refresh(QStringLiteral("TABELA=ZULA.GRP\nKLJUC=SIFRAGRP "
                                "INTEGER\nSTRUKTURA\nSIFRAGRP,,INTEGER,6\nCODE_GRP,U,VARCHAR2,10\n"),
@@ -323,7 +323,7 @@ TEST_F(Refresh, AnEmptyNumericKeyEndsTheRunWithItsError) {
 TEST_F(Refresh, AutoNumbers) {
     writeDbf(env.path(QStringLiteral("ART")), artFields,
              {{"*", "N1", "a", "", "", "", "", "", ""}, {"*", "N2", "b", "", "", "", "", "", ""}});
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     struct Case {
         QString statement;
         QStringList numbers; // of N1 and N2
@@ -369,7 +369,7 @@ TEST_F(Refresh, MaxOnAnEmptyTableStartsAtOne) {
     // MAX over no rows is NULL: the table has no numbers yet.
     writeDbf(env.path(QStringLiteral("KA060AK0")), {"POPRAVI=C1", "CODE_060=C10", "NAZIV=C40"},
              {{"*", "A", "prvi"}, {"*", "B", "drugi"}});
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const GeneralRefresh::Result r =
         refresh(QStringLiteral("TABELA=ZULA.KA060AK0\nKLJUC=CODE_060 VARCHAR2\n"
                                "AUTO=SIFRA060 select max(sifra060)+1 naslednji from zula.ka060ak0\n"
@@ -390,7 +390,7 @@ TEST_F(Refresh, OnlyARunThatCarriedEveryRowIsErrorFree) {
     const QString structure = QStringLiteral(
         "TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
     const QDateTime prepared(QDate(2024, 3, 15), QTime(10, 30, 45));
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     struct Case {
         const char* what;
         bool samoPreverjanje;
@@ -408,20 +408,20 @@ TEST_F(Refresh, OnlyARunThatCarriedEveryRowIsErrorFree) {
     for (const Case& c : cases) {
         writePreparedFrom(dbf, {prepared, c.preparationComplete});
         DictionaryColumnCheck check(env.session());
-        ASSERT_GE(
-            readStructureFile(
-                structure, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s),
-            0);
+        ASSERT_GE(readStructureFile(
+                      structure, check, [this](const QString& t) { return env->scope.zamenjave(t); },
+                      env->connection.currUser, s),
+                  0);
         GeneralRefresh refresh(*env, s);
         refresh.onProgress = [this, &c](const RefreshCounters& counters) {
-            if (c.stop && counters.zapisov == 100) env->pKonec = true;
+            if (c.stop && counters.zapisov == 100) env->flags.pKonec = true;
         };
         const GeneralRefresh::Result r = refresh.run(dbf, c.samoPreverjanje);
         EXPECT_EQ(r.completed, !c.stop) << c.what;
         EXPECT_EQ(r.status, c.recorded) << c.what;
         EXPECT_EQ(rows("select napakerfs from arda_util.palvin order by rowid").last(), c.recorded) << c.what;
-        env->loadLastRefreshes();
-        EXPECT_EQ(env->najdizadnjiRefresh(QStringLiteral("ZULA.KOD")), c.lastErrorFree) << c.what;
+        env->record.loadLastRefreshes();
+        EXPECT_EQ(env->record.najdizadnjiRefresh(QStringLiteral("ZULA.KOD")), c.lastErrorFree) << c.what;
     }
     EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"150"});
 }
@@ -431,7 +431,7 @@ TEST_F(Refresh, RecordsTheTimeThePreparationReadFrom) {
     writeDbf(dbf, {"POPRAVI=C1", "KODA=C5", "NAZIV=C20"}, {{"*", "A", "a"}});
     const QString structure = QStringLiteral(
         "TABELA=ZULA.KOD\nKLJUC=KODA CHAR\nSTRUKTURA\nKODA,,CHAR,5,,,,\nNAZIV,U,VARCHAR2,20,,,,\n");
-    env->pAutomatika = true;
+    env->flags.pAutomatika = true;
     const QString recorded = QStringLiteral(
         "select to_char(datumrfs,'DD.MM.YYYY HH24:MI:SS') from arda_util.palvin order by rowid");
 
@@ -474,7 +474,7 @@ TEST_F(Refresh, SaysOnceWhenNoIndexServesTheKey) {
         for (const Case& c : cases) {
             db.run(QStringLiteral("DELETE FROM ZULA.KOD;\nCOMMIT;\n"));
             dialogs->clear();
-            env->pAutomatika = unattended;
+            env->flags.pAutomatika = unattended;
             if (!unattended) dialogs->answer(zu::mrNo);
             const int logged = int(env.log().size());
             const GeneralRefresh::Result r = refresh(

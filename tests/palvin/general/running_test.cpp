@@ -54,7 +54,7 @@ protected:
                              [this](const QString& u, const QString& p, const QString& d) {
                                  return context->logOnAtOnce(u, p, d);
                              });
-        DezContext::UnattendedScope unattended(*context);
+        RunLog::UnattendedScope unattended(context->log);
         return runner.runUnattended();
     }
     QString log() const { return readText(path(QStringLiteral("ARDA_SYS.LOG"))); }
@@ -141,9 +141,9 @@ protected:
         window = std::make_unique<TfmDEZ>(CallParameters{}, registry);
         pages = std::make_unique<GeneralPages>(*window);
         DezContext& c = window->context();
-        c.currSaveDir = c.currDirLog = dir.path() + u'/';
-        c.currUser = QStringLiteral("ZULA");
-        zu::db::TOracleSession& s = c.osOracle;
+        c.folders.currSaveDir = c.folders.currDirLog = dir.path() + u'/';
+        c.connection.currUser = QStringLiteral("ZULA");
+        zu::db::TOracleSession& s = c.connection.osOracle;
         s.LogonUsername = QStringLiteral("ZULA");
         s.LogonPassword = db.password();
         s.LogonDatabase = db.name();
@@ -184,7 +184,7 @@ protected:
             state.second = enabled;
         return states;
     }
-    QStringList rows(const QString& sql) { return queryRows(window->context().osOracle, sql); }
+    QStringList rows(const QString& sql) { return queryRows(window->context().connection.osOracle, sql); }
 
     QTemporaryDir dir;
     zu::test::ScopedSettingsFile settings;
@@ -245,7 +245,7 @@ TEST_F(RunningWindow, NothingElseStartsWhileATransferRuns) {
     EXPECT_EQ(startControls(), before) << "all enabled again afterwards";
 
     // Also when an error ends the transfer (the bookkeeping table went away meanwhile).
-    window->context().p_dezShrani = true;
+    window->context().record.p_dezShrani = true;
     db.run(QStringLiteral("DROP TABLE ARDA_UTIL.PALVIN;\n"));
     dialogs->clear();
     pages->btOsSplosno->click();

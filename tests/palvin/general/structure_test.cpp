@@ -24,7 +24,8 @@ protected:
     int read(const QString& text, Struktura& s) {
         DictionaryColumnCheck check(env.session());
         return readStructureFile(
-            text, check, [this](const QString& t) { return env->zamenjave(t); }, env->currUser, s);
+            text, check, [this](const QString& t) { return env->scope.zamenjave(t); },
+            env->connection.currUser, s);
     }
 
     static std::unique_ptr<TestInstance> db;
@@ -131,7 +132,7 @@ TEST_F(StructureRead, HeaderRules) {
     EXPECT_TRUE(dialogs->texts().isEmpty());
 
     // The schema substitution of another installation applies to the table.
-    env->currUserAsZula = QStringLiteral("USR7");
+    env->scope.currUserAsZula = QStringLiteral("USR7");
     EXPECT_EQ(
         read(QStringLiteral("TABELA=ZULA.KT\nKLJUC=A VARCHAR2\nSTRUKTURA\nA,,VARCHAR2,10\nB,,NUMBER,5\n"), s),
         -1);

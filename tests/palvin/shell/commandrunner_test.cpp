@@ -35,7 +35,7 @@ protected:
                                  logOns << u + "@" + d;
                                  return context->logOnAtOnce(u, p, d);
                              });
-        DezContext::UnattendedScope unattended(*context);
+        RunLog::UnattendedScope unattended(context->log);
         return runner.runUnattended();
     }
     QString log() const {
@@ -64,7 +64,7 @@ TEST_F(Run, ACommandFileGoesOnAfterFailuresAndReportsThem) {
     QStringList items;
     registry.add("PARAM",
                  [&](DezContext& c, const DatasetItem& i) {
-                     items << "PARAM[" + i.path + "]" + (c.pAutomatika ? "auto" : "");
+                     items << "PARAM[" + i.path + "]" + (c.flags.pAutomatika ? "auto" : "");
                      return TransferResult{};
                  },
                  {});
@@ -121,7 +121,7 @@ TEST_F(Run, AnUnreadableCommandFileRunsNothing) {
     context = std::make_unique<DezContext>(
         CallParameters(QStringList{"@" + dir.filePath("ni.txt"), "", "", "", dir.path() + "/"}));
     CommandRunner runner(*context, registry, [](auto&&...) { return false; });
-    DezContext::UnattendedScope unattended(*context);
+    RunLog::UnattendedScope unattended(context->log);
     EXPECT_EQ(runner.runUnattended().exitCode(), 3);
     EXPECT_TRUE(log().contains("ni.txt")) << log().toStdString();
 }
@@ -133,8 +133,8 @@ TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
     QStringList seen;
     registry.setGeneral(
         [&](DezContext& c, const DatasetItem& i) {
-            seen << c.zamenjave("from zula." + i.name) + " " +
-                        QDir(c.currDirLog).relativeFilePath(c.logFile());
+            seen << c.scope.zamenjave("from zula." + i.name) + " " +
+                        QDir(c.folders.currDirLog).relativeFilePath(c.log.logFile());
             return TransferResult{};
         },
         {});
@@ -142,14 +142,14 @@ TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
                              "CONNECT ZULA x ORA\nREFRESH T\nSQL 'insert into t values (1)'\nSQL 'commit'\n");
     context = std::make_unique<DezContext>(
         CallParameters(QStringList{"@" + dir.filePath("ukazi.txt"), "", "", "", dir.path() + "/"}));
-    context->currMoreInstall = true;
-    context->installations = {{"ZULA_1", "z1", "RARIVE_1", "r1", instance.name(), 1, ""},
-                              {"ZULA_2", "z2", "RARIVE_2", "r2", instance.name(), 2, ""}};
+    context->scope.currMoreInstall = true;
+    context->scope.installations = {{"ZULA_1", "z1", "RARIVE_1", "r1", instance.name(), 1, ""},
+                                    {"ZULA_2", "z2", "RARIVE_2", "r2", instance.name(), 2, ""}};
     CommandRunner runner(*context, registry, [this](const QString& u, const QString& p, const QString& d) {
         logOns << u;
         return context->logOnAtOnce(u, p, d);
     });
-    DezContext::UnattendedScope unattended(*context);
+    RunLog::UnattendedScope unattended(context->log);
     EXPECT_EQ(runner.runUnattended().exitCode(), 0);
     EXPECT_EQ(logOns, (QStringList{"ZULA_1", "ZULA_2"}));
     EXPECT_EQ(seen, (QStringList{"from ZULA_1.T DEZ_ZULA_1.LOG", "from ZULA_2.T DEZ_ZULA_2.LOG"}));
@@ -172,7 +172,7 @@ TEST_F(Run, TheLargeRollbackSegmentServesTheListAndGoesOffLineAtItsEnd) {
     QStringList seen;
     registry.add("PARAM",
                  [&](DezContext& c, const DatasetItem&) {
-                     seen << status() + (c.largeRBOnline ? "/on" : "/off");
+                     seen << status() + (c.connection.largeRBOnline ? "/on" : "/off");
                      return TransferResult{};
                  },
                  {});
@@ -181,7 +181,7 @@ TEST_F(Run, TheLargeRollbackSegmentServesTheListAndGoesOffLineAtItsEnd) {
     EXPECT_EQ(outcome.exitCode(), 0) << log().toStdString();
     EXPECT_EQ(seen, QStringList{"ONLINE/on"});
     EXPECT_EQ(status(), "OFFLINE");
-    EXPECT_FALSE(context->largeRBOnline);
+    EXPECT_FALSE(context->connection.largeRBOnline);
 }
 
 // A nightly log tells a wrong password, an unknown database and one that cannot be opened apart: the
@@ -268,9 +268,9 @@ TEST_F(Run, TheBookkeepingProbeReadsNoRows) {
     instance.run(rows + "COMMIT;\n");
     context = std::make_unique<DezContext>(CallParameters(QStringList{"@x", "", "", "", dir.path() + "/"}));
     int fetched = 0;
-    QObject::connect(&context->quPALVIN(), &zu::db::TOracleDataSet::rowsFetched,
+    QObject::connect(&context->record.quPALVIN(), &zu::db::TOracleDataSet::rowsFetched,
                      [&fetched](int first, int last) { fetched += last - first + 1; });
     ASSERT_TRUE(context->logOnAtOnce("ZULA", instance.password(), instance.name()));
-    EXPECT_TRUE(context->p_dezShrani);
+    EXPECT_TRUE(context->record.p_dezShrani);
     EXPECT_EQ(fetched, 0);
 }

@@ -137,7 +137,7 @@ TEST_F(Window, SettingsPageSavesFoldersAndPasswords) {
     EXPECT_EQ(ini.readString("DEZ", "CURR_OWNER"), "ZULA");
     EXPECT_EQ(ini.readString("DEZ", "CURR_PASSWORD"), "xxxxx");
     EXPECT_EQ(builtInPassword(ini, 2), "NOCNI24");
-    EXPECT_EQ(w.context().currSaveDir, save);
+    EXPECT_EQ(w.context().folders.currSaveDir, save);
 
     // "*" keeps a saved password, an emptied edit clears it.
     find<QAction>(w, "mnNastavitev")->trigger();
@@ -199,11 +199,11 @@ TEST_F(Window, InteractiveStartLogsOnThroughTheDialog) {
         d.btConnect->click();
     });
     w.show();
-    ASSERT_TRUE(waitFor([&] { return w.context().connected(); }));
+    ASSERT_TRUE(waitFor([&] { return w.context().connection.connected(); }));
     EXPECT_TRUE(find<QMenu>(w, "mnOsvezevanje")->isEnabled());
     EXPECT_TRUE(w.windowTitle().endsWith("       " + instance.name())) << w.windowTitle().toStdString();
-    EXPECT_TRUE(w.context().p_dezShrani) << "the bookkeeping table was found";
-    EXPECT_EQ(w.context().currUserAsZula, "ZULA");
+    EXPECT_TRUE(w.context().record.p_dezShrani) << "the bookkeeping table was found";
+    EXPECT_EQ(w.context().scope.currUserAsZula, "ZULA");
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(dialogs->calls().empty());
 }
@@ -229,7 +229,7 @@ TEST_F(Window, SingleCommandWithoutADisplayLogsOnWithTheSavedPassword) {
     std::vector<bool> logOnEnabled;
     registry.setGeneral(
         [&](DezContext& c, const DatasetItem& i) {
-            refreshed << i.name + "@" + c.currServer;
+            refreshed << i.name + "@" + c.connection.currServer;
             if (running) logOnEnabled.push_back(running->findChild<QAction*>("mnPrijava")->isEnabled());
             return TransferResult{};
         },
@@ -273,8 +273,8 @@ TEST_F(Window, MultiInstallationRunServesEveryInstallation) {
     QStringList seen;
     registry.setGeneral(
         [&](DezContext& c, const DatasetItem& i) {
-            seen << c.currUser + " " + c.zamenjave("from zula." + i.name) + " " +
-                        QFileInfo(c.logFile()).fileName();
+            seen << c.connection.currUser + " " + c.scope.zamenjave("from zula." + i.name) + " " +
+                        QFileInfo(c.log.logFile()).fileName();
             return TransferResult{};
         },
         {});

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shared/logon.h"
+
+namespace zu::palvin {
+
+class DezContext;
+
+// Palvin's side of the log-on dialog, over the run state: the connection and its log-on values, the
+// automatic log-on, saving the settings ("Shrani nastavitev"), and the bookkeeping probe that switches
+// recording. The run state owns it; the dialog and the log-on run at once take it.
+class DezLogOn final : public TPalvinConnectOpener {
+public:
+    explicit DezLogOn(DezContext& context) : m_context(context) {}
+
+    db::TOracleSession& session() override;
+    QString user() const override;
+    QString password() const override;
+    QString server() const override;
+    void setUser(const QString& user) override;
+    void setPassword(const QString& password) override;
+    void setServer(const QString& server) override;
+    bool autoConnect() const override;
+    void ShraniNastavitev() override;
+    db::TOracleDataSet& quPALVIN() override;
+    void setDezShrani(bool on) override;
+
+    // The log-on of the dialog, run at once without showing it; true when connected. Why it failed goes
+    // to the log: a nightly log must tell a wrong password from an unknown or a broken database.
+    bool logOnAtOnce(const QString& user, const QString& password, const QString& database);
+
+private:
+    DezContext& m_context;
+};
+
+} // namespace zu::palvin

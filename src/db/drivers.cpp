@@ -1,6 +1,6 @@
 #include "db/drivers.h"
 
-#include "db/embedded/cursor.h"
+#include "db/embedded/driver.h"
 #include "db/error.h"
 
 namespace zu::db {

@@ -1,12 +1,12 @@
 #include "db/embedded/cursor.h"
 
 #include "db/embedded/formats.h"
+#include "db/embedded/lob.h"
 #include "db/embedded/natives.h"
 #include "db/embedded/sqlite.h"
 #include "db/error.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace zu::db::embedded {
@@ -46,27 +46,6 @@ const driver::Bind* findBind(const std::vector<driver::Bind>& binds, const QStri
     throw EOracleError::ora(1008, QStringLiteral("not all variables bound"));
 }
 
-// Releases a statement however the block is left.
-class Held {
-public:
-    Held(EmbeddedSession& s, sqlite3_stmt* stmt) : m_s(s), m_stmt(stmt) {}
-    ~Held() {
-        if (m_stmt) m_s.release(m_stmt);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-    sqlite3_stmt* take() {
-        sqlite3_stmt* s = m_stmt;
-        m_stmt = nullptr;
-        return s;
-    }
-
-private:
-    EmbeddedSession& m_s;
-    sqlite3_stmt* m_stmt;
-};
-
 void bindParams(EmbeddedSession& s, sqlite3_stmt* stmt, const QStringList& params,
                 const std::vector<driver::Bind>& binds) {
     for (qsizetype i = 0; i < params.size(); ++i) {
@@ -83,49 +62,6 @@ void bindParams(EmbeddedSession& s, sqlite3_stmt* stmt, const QStringList& param
         }
     }
 }
-
-// A CLOB as a locator: the row's rowid, read and written on demand within the session's transaction.
-class EmbeddedLob : public LobHandle {
-public:
-    EmbeddedLob(std::weak_ptr<EmbeddedSession> s, QString table, QString column, qint64 rowid)
-        : m_session(std::move(s)), m_table(std::move(table)), m_column(std::move(column)), m_rowid(rowid) {}
-
-    QString read() override {
-        auto s = session();
-        Stmt q(
-            s->db(),
-            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoteName(m_column), quoteName(m_table)));
-        q.bind(1, m_rowid);
-        return q.step() ? q.text(0) : QString();
-    }
-    void write(const QString& text) override {
-        auto s = session();
-        s->drainCursors();
-        s->beginWrite();
-        sqlite3_stmt* st = s->acquire(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                                          .arg(quoteName(m_table), quoteName(m_column)));
-        Held held(*s, st);
-        if (text.isEmpty())
-            sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); // an empty LOB, not NULL
-        else
-            bindValue(st, 1, Value(text));
-        sqlite3_bind_int64(st, 2, m_rowid);
-        if (sqlite3_step(st) != SQLITE_DONE) s->raise('U');
-    }
-    qint64 length() override { return read().size(); }
-
-private:
-    std::shared_ptr<EmbeddedSession> session() {
-        auto s = m_session.lock();
-        if (!s) throw EOracleError::ora(22922, QStringLiteral("nonexistent LOB value"));
-        s->checkOpen();
-        return s;
-    }
-    std::weak_ptr<EmbeddedSession> m_session;
-    QString m_table;
-    QString m_column;
-    qint64 m_rowid;
-};
 
 } // namespace
 
@@ -468,84 +404,6 @@ void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
         if (own) m_session->rollback();
         throw;
     }
-}
-
-// --------------------------------------------------------------------------- connection and driver
-
-namespace {
-
-class EmbeddedConnection : public driver::Connection {
-public:
-    explicit EmbeddedConnection(std::shared_ptr<EmbeddedSession> s) : m_session(std::move(s)) {}
-    ~EmbeddedConnection() override {
-        try {
-            m_session->logOff(true);
-        } catch (const zu::Error&) {
-            m_session->logOff(false);
-        }
-    }
-    std::unique_ptr<driver::Cursor> open(const QString& sql) override {
-        m_session->checkOpen();
-        return std::make_unique<EmbeddedCursor>(m_session, sql);
-    }
-    void commit() override { m_session->commit(); }
-    void rollback() override { m_session->rollback(); }
-    void logOff() override { m_session->logOff(true); }
-    QString user() const override { return m_session->user(); }
-
-private:
-    std::shared_ptr<EmbeddedSession> m_session;
-};
-
-} // namespace
-
-QStringList EmbeddedDriver::serviceNames() {
-    return instanceNames(instancesFolder());
-}
-
-bool EmbeddedDriver::serves(const QString& service) {
-    const QString file = instanceFile(instancesFolder(), service.trimmed());
-    return !file.isEmpty() && QFileInfo::exists(file);
-}
-
-std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonParams& p) {
-    const QString file = instanceFile(instancesFolder(), p.service.trimmed());
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        throw EOracleError::ora(12154,
-                                QStringLiteral("TNS:could not resolve the connect identifier specified"));
-    if (p.password.isEmpty())
-        throw EOracleError::ora(1005, QStringLiteral("null password given; logon denied"));
-    std::shared_ptr<Instance> inst;
-    try {
-        inst = Instance::open(file, p.service.trimmed().toUpper());
-    } catch (const EOracleError&) {
-        throw;
-    } catch (const zu::Error& e) {
-        throw EOracleError::ora(1034, QStringLiteral("ORACLE not available (%1)").arg(e.message()));
-    }
-    const QString user = p.user.trimmed().toUpper();
-    const bool sysdba = p.mode == driver::ConnectMode::SysDba;
-    auto session = std::make_shared<EmbeddedSession>(inst, sysdba ? QStringLiteral("SYS") : user);
-    const std::shared_ptr<const Catalog> cat = session->catalog();
-    const UserInfo* u = cat->user(user);
-    if (!u || passwordHash(u->salt, p.password) != u->hash) {
-        session->logOff(false);
-        throw EOracleError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
-    }
-    if (u->locked) {
-        session->logOff(false);
-        throw EOracleError::ora(28000, QStringLiteral("the account is locked"));
-    }
-    if (sysdba && !u->sysdba) {
-        session->logOff(false);
-        throw EOracleError::ora(1031, QStringLiteral("insufficient privileges"));
-    }
-    if (!sysdba && user == u"SYS") {
-        session->logOff(false);
-        throw EOracleError::ora(28009, QStringLiteral("connection as SYS should be as SYSDBA or SYSOPER"));
-    }
-    session->start(*u);
-    return std::make_unique<EmbeddedConnection>(std::move(session));
 }
 
 } // namespace zu::db::embedded

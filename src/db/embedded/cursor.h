@@ -45,16 +45,30 @@ private:
     qint64 m_rows = 0;
 };
 
+// Releases a statement however the block is left.
+class Held {
+public:
+    Held(EmbeddedSession& s, sqlite3_stmt* stmt) : m_s(s), m_stmt(stmt) {}
+    ~Held() {
+        if (m_stmt) m_s.release(m_stmt);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    sqlite3_stmt* take() {
+        sqlite3_stmt* s = m_stmt;
+        m_stmt = nullptr;
+        return s;
+    }
+
+private:
+    EmbeddedSession& m_s;
+    sqlite3_stmt* m_stmt;
+};
+
 // SQLite value of a result column as the Oracle type says.
 Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type);
 // Binds a value; '' binds NULL, dates bind their stored text.
 void bindValue(sqlite3_stmt* stmt, int index, const Value& value);
-
-class EmbeddedDriver : public driver::Driver {
-public:
-    QStringList serviceNames() override;
-    bool serves(const QString& service) override;
-    std::unique_ptr<driver::Connection> logOn(const driver::LogonParams& params) override;
-};
 
 } // namespace zu::db::embedded

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/driver.h"
+#include "db/embedded/session.h"
+
+#include <memory>
+
+namespace zu::db::embedded {
+
+// A log-on as the access layer sees it: opens cursors of its session and ends the session with it.
+class EmbeddedConnection : public driver::Connection {
+public:
+    explicit EmbeddedConnection(std::shared_ptr<EmbeddedSession> s) : m_session(std::move(s)) {}
+    ~EmbeddedConnection() override;
+    std::unique_ptr<driver::Cursor> open(const QString& sql) override;
+    void commit() override { m_session->commit(); }
+    void rollback() override { m_session->rollback(); }
+    void logOff() override { m_session->logOff(true); }
+    QString user() const override { return m_session->user(); }
+
+private:
+    std::shared_ptr<EmbeddedSession> m_session;
+};
+
+} // namespace zu::db::embedded

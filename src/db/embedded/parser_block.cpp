@@ -1,0 +1,64 @@
+#include "db/embedded/parser_p.h"
+
+namespace zu::db::embedded {
+
+// --------------------------------------------------------------------------- PL/SQL
+
+Statement Parser::block() {
+    if (isKw(u"DECLARE")) fail(3001, QStringLiteral("unimplemented feature"));
+    next(); // BEGIN
+    BlockStmt b;
+    auto plsFail = [&](const Token& at, const QString& pls) {
+        throw EOracleError(
+            6550, QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(at.line).arg(at.column).arg(pls));
+    };
+    auto encountered = [&](const Token& t) {
+        const QString what = t.type == Tok::End ? QStringLiteral("end-of-file") : t.text;
+        plsFail(t, QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the "
+                                  "following:\n")
+                       .arg(what.toUpper()));
+    };
+    while (!isKw(u"END")) {
+        if (atEnd()) encountered(peek());
+        BlockStmt::Step step;
+        const Token& first = peek();
+        step.line = first.line;
+        step.column = first.column;
+        if (acceptOp(u";")) continue;
+        if (first.type == Tok::Bind) {
+            next();
+            if (!acceptOp(u":=")) encountered(peek());
+            step.k = BlockStmt::Step::K::Assign;
+            step.target = first.text;
+            step.expr = expr();
+        } else if (acceptKw(u"NULL")) {
+            step.k = BlockStmt::Step::K::Null;
+        } else if (isKw(u"COMMIT") || isKw(u"ROLLBACK")) {
+            step.k = next().text == u"COMMIT" ? BlockStmt::Step::K::Commit : BlockStmt::Step::K::Rollback;
+            acceptKw(u"WORK");
+        } else if (first.type == Tok::Ident || first.type == Tok::QuotedIdent) {
+            if (reservedWords().contains(first.text) && first.type == Tok::Ident)
+                plsFail(first, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(first.text));
+            step.k = BlockStmt::Step::K::Call;
+            step.nameLine = first.line;
+            step.nameColumn = first.column;
+            step.name = dottedName(904, "invalid identifier");
+            if (isOp(u":=")) fail(3001, QStringLiteral("unimplemented feature"));
+            if (isOp(u"(")) {
+                bool star = false, distinct = false;
+                step.args = callArgs(&star, &distinct);
+            }
+        } else {
+            encountered(first);
+        }
+        if (!acceptOp(u";")) encountered(peek());
+        b.steps.push_back(std::move(step));
+    }
+    next();                                // END
+    if (peek().type == Tok::Ident) next(); // END name;
+    if (!acceptOp(u";")) encountered(peek());
+    if (!atEnd()) encountered(peek());
+    return b;
+}
+
+} // namespace zu::db::embedded

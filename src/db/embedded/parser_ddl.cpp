@@ -1,0 +1,676 @@
+#include "db/embedded/parser_p.h"
+
+namespace zu::db::embedded {
+
+// --------------------------------------------------------------------------- DDL
+
+int Parser::integer() {
+    if (peek().type != Tok::Number) fail(2017, QStringLiteral("integer value required"));
+    bool ok = false;
+    const int v = next().text.toInt(&ok);
+    if (!ok) fail(2017, QStringLiteral("integer value required"));
+    return v;
+}
+
+qint64 Parser::signedInteger() {
+    bool negative = false;
+    if (acceptOp(u"-"))
+        negative = true;
+    else
+        acceptOp(u"+");
+    if (peek().type != Tok::Number) fail(2017, QStringLiteral("integer value required"));
+    bool ok = false;
+    const qint64 v = next().text.toLongLong(&ok);
+    if (!ok) {
+        // MAXVALUE 999999999999999999999999999 and the like: as large as we can hold.
+        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    }
+    return negative ? -v : v;
+}
+
+void Parser::skipBalanced() {
+    // Skips one token or a parenthesised group.
+    if (!isOp(u"(")) {
+        next();
+        return;
+    }
+    int depth = 0;
+    do {
+        if (isOp(u"("))
+            ++depth;
+        else if (isOp(u")"))
+            --depth;
+        if (atEnd()) fail(907, QStringLiteral("missing right parenthesis"));
+        next();
+    } while (depth > 0);
+}
+
+TypeSpec Parser::typeSpec() {
+    TypeSpec t;
+    if (peek().type != Tok::Ident) fail(902, QStringLiteral("invalid datatype"));
+    QString name = next().text;
+    if (name == u"LONG" && acceptKw(u"RAW")) name = QStringLiteral("LONG RAW");
+    if (name == u"DOUBLE") {
+        expectKw(u"PRECISION");
+        name = QStringLiteral("FLOAT");
+    }
+    if (name == u"CHARACTER" && acceptKw(u"VARYING")) name = QStringLiteral("VARCHAR2");
+    static const QSet<QString> known = {
+        QStringLiteral("NUMBER"),
+        QStringLiteral("NUMERIC"),
+        QStringLiteral("DECIMAL"),
+        QStringLiteral("DEC"),
+        QStringLiteral("INTEGER"),
+        QStringLiteral("INT"),
+        QStringLiteral("SMALLINT"),
+        QStringLiteral("FLOAT"),
+        QStringLiteral("REAL"),
+        QStringLiteral("VARCHAR2"),
+        QStringLiteral("VARCHAR"),
+        QStringLiteral("NVARCHAR2"),
+        QStringLiteral("CHAR"),
+        QStringLiteral("NCHAR"),
+        QStringLiteral("CHARACTER"),
+        QStringLiteral("DATE"),
+        QStringLiteral("TIMESTAMP"),
+        QStringLiteral("CLOB"),
+        QStringLiteral("NCLOB"),
+        QStringLiteral("BLOB"),
+        QStringLiteral("LONG"),
+        QStringLiteral("LONG RAW"),
+        QStringLiteral("RAW"),
+        QStringLiteral("ROWID"),
+        QStringLiteral("BINARY_INTEGER"),
+        QStringLiteral("PLS_INTEGER"),
+        QStringLiteral("BOOLEAN"),
+    };
+    if (!known.contains(name)) fail(902, QStringLiteral("invalid datatype"));
+    t.name = name;
+    if (acceptOp(u"(")) {
+        if (acceptOp(u"*")) {
+            t.precision = -1;
+        } else {
+            const int first = integer();
+            if (name == u"VARCHAR2" || name == u"VARCHAR" || name == u"NVARCHAR2" || name == u"CHAR" ||
+                name == u"NCHAR" || name == u"CHARACTER" || name == u"RAW")
+                t.length = first;
+            else
+                t.precision = first;
+        }
+        if (acceptOp(u",")) t.scale = static_cast<int>(signedInteger());
+        if (!acceptKw(u"BYTE")) acceptKw(u"CHAR");
+        expectOp(u")");
+    }
+    if (name == u"TIMESTAMP" && acceptKw(u"WITH")) {
+        acceptKw(u"LOCAL");
+        expectKw(u"TIME");
+        expectKw(u"ZONE");
+    }
+    return t;
+}
+
+ConstraintDef Parser::constraintDef(std::optional<Ident> name) {
+    ConstraintDef c;
+    c.name = std::move(name);
+    auto columnList = [&](std::vector<Ident>& into) {
+        expectOp(u"(");
+        do {
+            into.push_back(ident());
+        } while (acceptOp(u","));
+        expectOp(u")");
+    };
+    if (acceptKw(u"PRIMARY")) {
+        expectKw(u"KEY");
+        c.type = 'P';
+        if (isOp(u"(")) columnList(c.columns);
+    } else if (acceptKw(u"UNIQUE")) {
+        c.type = 'U';
+        if (isOp(u"(")) columnList(c.columns);
+    } else if (acceptKw(u"FOREIGN")) {
+        expectKw(u"KEY");
+        c.type = 'R';
+        columnList(c.columns);
+        expectKw(u"REFERENCES");
+        c.refTable = dottedName();
+        if (isOp(u"(")) columnList(c.refColumns);
+    } else if (acceptKw(u"REFERENCES")) {
+        c.type = 'R';
+        c.refTable = dottedName();
+        if (isOp(u"(")) columnList(c.refColumns);
+    } else if (isKw(u"CHECK")) {
+        next();
+        c.type = 'C';
+        if (!isOp(u"(")) fail(906, QStringLiteral("missing left parenthesis"));
+        const qsizetype start = peek().end;
+        skipBalanced();
+        const qsizetype stop = m_toks[m_i - 1].pos;
+        c.checkText = m_text.mid(start, stop - start).trimmed();
+    } else {
+        fail(902, QStringLiteral("invalid datatype"));
+    }
+    if (c.type == 'R' && acceptKw(u"ON")) {
+        expectKw(u"DELETE");
+        if (acceptKw(u"CASCADE"))
+            c.onDeleteCascade = true;
+        else {
+            expectKw(u"SET");
+            expectKw(u"NULL");
+        }
+    }
+    // USING INDEX ..., ENABLE, DISABLE, DEFERRABLE ...: storage details without effect here.
+    while (!atEnd() && !isOp(u",") && !isOp(u")") && !isKw(u"CONSTRAINT") && !isKw(u"PRIMARY") &&
+           !isKw(u"UNIQUE") && !isKw(u"REFERENCES") && !isKw(u"CHECK") && !isKw(u"NOT") && !isKw(u"NULL") &&
+           !isKw(u"DEFAULT"))
+        skipBalanced();
+    return c;
+}
+
+ColumnDef Parser::columnDef() {
+    ColumnDef col;
+    col.name = ident();
+    col.type = typeSpec();
+    for (;;) {
+        if (isKw(u"DEFAULT")) {
+            next();
+            const qsizetype start = peek().pos;
+            col.defaultExpr = expr();
+            col.defaultText = m_text.mid(start, col.defaultExpr->end - start);
+        } else if (acceptKw(u"NOT")) {
+            expectKw(u"NULL", 908, "missing NULL keyword");
+            col.notNull = true;
+        } else if (acceptKw(u"NULL")) {
+        } else if (isKw(u"CONSTRAINT")) {
+            next();
+            Ident name = ident();
+            if (acceptKw(u"NOT")) {
+                expectKw(u"NULL", 908, "missing NULL keyword");
+                col.notNull = true;
+            } else {
+                col.constraints.push_back(constraintDef(name));
+            }
+        } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"REFERENCES") || isKw(u"CHECK")) {
+            col.constraints.push_back(constraintDef(std::nullopt));
+        } else if (acceptKw(u"ENABLE") || acceptKw(u"DISABLE")) {
+        } else {
+            break;
+        }
+    }
+    for (ConstraintDef& c : col.constraints)
+        if (c.columns.empty() && c.type != 'C') c.columns.push_back(col.name);
+    return col;
+}
+
+Statement Parser::createTable() {
+    CreateTableStmt s;
+    s.name = dottedName();
+    if (isOp(u"(")) {
+        next();
+        do {
+            if (isKw(u"CONSTRAINT")) {
+                next();
+                Ident name = ident();
+                s.constraints.push_back(constraintDef(name));
+            } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"FOREIGN") || isKw(u"CHECK")) {
+                s.constraints.push_back(constraintDef(std::nullopt));
+            } else {
+                s.columns.push_back(columnDef());
+            }
+        } while (acceptOp(u","));
+        expectOp(u")");
+    }
+    // Physical attributes (TABLESPACE, STORAGE, PCTFREE, LOB ... STORE AS ...) do not apply here.
+    while (!atEnd()) {
+        if (isKw(u"AS") && startsSelect(1)) {
+            next();
+            s.asSelect = select();
+            break;
+        }
+        skipBalanced();
+    }
+    expectEnd();
+    if (s.columns.empty() && !s.asSelect) fail(906, QStringLiteral("missing left parenthesis"));
+    return s;
+}
+
+Statement Parser::createIndex(bool unique) {
+    CreateIndexStmt s;
+    s.unique = unique;
+    s.name = dottedName();
+    expectKw(u"ON");
+    s.table = dottedName();
+    expectOp(u"(");
+    do {
+        s.columns.push_back(ident());
+        if (!acceptKw(u"ASC")) acceptKw(u"DESC");
+    } while (acceptOp(u","));
+    expectOp(u")");
+    skipToEnd();
+    return s;
+}
+
+Statement Parser::createSequence() {
+    CreateSequenceStmt s;
+    s.name = dottedName();
+    bool startGiven = false;
+    while (!atEnd()) {
+        if (acceptKw(u"START")) {
+            expectKw(u"WITH");
+            s.start = signedInteger();
+            startGiven = true;
+        } else if (acceptKw(u"INCREMENT")) {
+            expectKw(u"BY");
+            s.increment = signedInteger();
+            if (s.increment == 0) fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
+        } else if (acceptKw(u"MINVALUE")) {
+            s.minValue = signedInteger();
+        } else if (acceptKw(u"MAXVALUE")) {
+            s.maxValue = signedInteger();
+        } else if (acceptKw(u"CACHE")) {
+            integer();
+        } else if (acceptKw(u"CYCLE")) {
+            s.cycle = true;
+        } else if (acceptKw(u"NOMINVALUE") || acceptKw(u"NOMAXVALUE") || acceptKw(u"NOCACHE") ||
+                   acceptKw(u"NOCYCLE") || acceptKw(u"ORDER") || acceptKw(u"NOORDER")) {
+        } else {
+            fail(933, QStringLiteral("SQL command not properly ended"));
+        }
+    }
+    if (!startGiven) {
+        if (s.increment > 0)
+            s.start = s.minValue.value_or(1);
+        else
+            s.start = s.maxValue.value_or(-1);
+    }
+    return s;
+}
+
+Statement Parser::createView(bool orReplace, qsizetype) {
+    CreateViewStmt s;
+    s.orReplace = orReplace;
+    s.name = dottedName();
+    if (acceptOp(u"(")) {
+        do {
+            s.columns.push_back(ident());
+        } while (acceptOp(u","));
+        expectOp(u")");
+    }
+    expectKw(u"AS");
+    const qsizetype start = peek().pos;
+    s.select = select();
+    s.selectText = m_text.mid(start, peek().pos - start).trimmed();
+    if (acceptKw(u"WITH")) {
+        if (acceptKw(u"READ"))
+            expectKw(u"ONLY");
+        else {
+            expectKw(u"CHECK");
+            expectKw(u"OPTION");
+        }
+    }
+    expectEnd();
+    return s;
+}
+
+Statement Parser::createSynonym(bool orReplace, bool isPublic) {
+    CreateSynonymStmt s;
+    s.orReplace = orReplace;
+    s.isPublic = isPublic;
+    s.name = dottedName();
+    expectKw(u"FOR");
+    s.target = dottedName();
+    expectEnd();
+    return s;
+}
+
+Statement Parser::createStored(bool orReplace, qsizetype start) {
+    CreateStoredStmt s;
+    s.orReplace = orReplace;
+    s.type = next().text;
+    if (s.type == u"PACKAGE" && acceptKw(u"BODY")) s.type = QStringLiteral("PACKAGE BODY");
+    s.name = dottedName(4050, "invalid or missing procedure, function, or package name");
+    if (s.type == u"TRIGGER") {
+        QStringList timing, events;
+        while (!atEnd() && !isKw(u"ON")) {
+            const Token& t = next();
+            if (t.text == u"BEFORE" || t.text == u"AFTER" || t.text == u"INSTEAD")
+                timing << t.text;
+            else if (t.text == u"INSERT" || t.text == u"UPDATE" || t.text == u"DELETE")
+                events << t.text;
+        }
+        expectKw(u"ON");
+        s.table = dottedName();
+        bool eachRow = false;
+        while (!atEnd() && !isKw(u"BEGIN") && !isKw(u"DECLARE") && !isKw(u"CALL")) {
+            if (acceptKw(u"EACH")) {
+                if (acceptKw(u"ROW")) eachRow = true;
+                continue;
+            }
+            if (acceptKw(u"DISABLE")) {
+                s.enabled = false;
+                continue;
+            }
+            skipBalanced();
+        }
+        QString when = timing.isEmpty() ? QStringLiteral("BEFORE") : timing.front();
+        if (when == u"INSTEAD") when = QStringLiteral("INSTEAD OF");
+        s.triggerType = when + (eachRow ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
+        s.triggerEvent = events.join(QStringLiteral(" OR "));
+    }
+    s.text = m_text.mid(start).trimmed();
+    // The body is stored as written; it is never run.
+    skipToEnd();
+    return s;
+}
+
+Statement Parser::createUser() {
+    UserStmt s;
+    s.k = UserStmt::K::Create;
+    s.name = ident(1935, "missing user or role name");
+    if (!acceptKw(u"IDENTIFIED")) fail(922, QStringLiteral("missing or invalid option"));
+    if (acceptKw(u"EXTERNALLY") || acceptKw(u"GLOBALLY")) fail(3001, QStringLiteral("unimplemented feature"));
+    expectKw(u"BY");
+    const Token& pw = peek();
+    if (pw.type == Tok::QuotedIdent || pw.type == Tok::Ident) {
+        next();
+        s.password = pw.text;
+    } else {
+        fail(988, QStringLiteral("missing or invalid password(s)"));
+    }
+    while (!atEnd()) {
+        if (acceptKw(u"DEFAULT")) {
+            expectKw(u"TABLESPACE");
+            s.defaultTablespace = ident(959, "tablespace does not exist");
+        } else if (acceptKw(u"TEMPORARY")) {
+            expectKw(u"TABLESPACE");
+            s.temporaryTablespace = ident(959, "tablespace does not exist");
+        } else if (acceptKw(u"QUOTA")) {
+            if (!acceptKw(u"UNLIMITED")) {
+                integer();
+                if (peek().type == Tok::Ident &&
+                    (peek().text == u"K" || peek().text == u"M" || peek().text == u"G"))
+                    next();
+            }
+            expectKw(u"ON");
+            ident();
+        } else if (acceptKw(u"ACCOUNT")) {
+            if (acceptKw(u"LOCK"))
+                s.lock = true;
+            else {
+                expectKw(u"UNLOCK");
+                s.lock = false;
+            }
+        } else if (acceptKw(u"PASSWORD")) {
+            expectKw(u"EXPIRE");
+        } else if (acceptKw(u"PROFILE")) {
+            ident();
+        } else {
+            fail(922, QStringLiteral("missing or invalid option"));
+        }
+    }
+    return s;
+}
+
+Statement Parser::create() {
+    const qsizetype start = peek().pos;
+    next(); // CREATE
+    bool orReplace = false;
+    if (acceptKw(u"OR")) {
+        expectKw(u"REPLACE");
+        orReplace = true;
+    }
+    if (acceptKw(u"FORCE") || acceptKw(u"NOFORCE")) {
+        if (!isKw(u"VIEW")) fail(901, QStringLiteral("invalid CREATE command"));
+    }
+    if (isKw(u"TABLE") && !orReplace) {
+        next();
+        return createTable();
+    }
+    if (acceptKw(u"GLOBAL")) {
+        expectKw(u"TEMPORARY");
+        expectKw(u"TABLE");
+        return createTable();
+    }
+    if (isKw(u"UNIQUE") && isKw(u"INDEX", 1)) {
+        next();
+        next();
+        return createIndex(true);
+    }
+    if (acceptKw(u"INDEX")) return createIndex(false);
+    if (acceptKw(u"SEQUENCE")) return createSequence();
+    if (acceptKw(u"VIEW")) return createView(orReplace, start);
+    if (acceptKw(u"PUBLIC")) {
+        expectKw(u"SYNONYM");
+        return createSynonym(orReplace, true);
+    }
+    if (acceptKw(u"SYNONYM")) return createSynonym(orReplace, false);
+    if (isKw(u"PACKAGE") || isKw(u"FUNCTION") || isKw(u"PROCEDURE") || isKw(u"TRIGGER"))
+        return createStored(orReplace, start);
+    if (acceptKw(u"USER")) return createUser();
+    if (acceptKw(u"ROLE")) {
+        RoleStmt r;
+        r.name = ident(1937, "missing or invalid role name");
+        skipToEnd();
+        return r;
+    }
+    if (isKw(u"TYPE") || isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"CLUSTER") ||
+        isKw(u"DIRECTORY") || isKw(u"PROFILE") || isKw(u"MATERIALIZED") || isKw(u"TEMPORARY") ||
+        isKw(u"UNDO") || isKw(u"BIGFILE") || isKw(u"SMALLFILE"))
+        fail(3001, QStringLiteral("unimplemented feature"));
+    fail(901, QStringLiteral("invalid CREATE command"));
+}
+
+Statement Parser::drop() {
+    next(); // DROP
+    DropStmt s;
+    if (acceptKw(u"PUBLIC")) {
+        expectKw(u"SYNONYM");
+        s.type = QStringLiteral("SYNONYM");
+        s.isPublic = true;
+    } else if (peek().type == Tok::Ident) {
+        s.type = next().text;
+        if (s.type == u"PACKAGE" && acceptKw(u"BODY")) s.type = QStringLiteral("PACKAGE BODY");
+    }
+    static const QSet<QString> kinds = {
+        QStringLiteral("TABLE"),        QStringLiteral("VIEW"),     QStringLiteral("SEQUENCE"),
+        QStringLiteral("SYNONYM"),      QStringLiteral("INDEX"),    QStringLiteral("PACKAGE"),
+        QStringLiteral("PACKAGE BODY"), QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"),
+        QStringLiteral("TRIGGER"),      QStringLiteral("USER"),     QStringLiteral("ROLE"),
+    };
+    if (!kinds.contains(s.type)) {
+        if (s.type == u"TABLESPACE" || s.type == u"ROLLBACK" || s.type == u"TYPE")
+            fail(3001, QStringLiteral("unimplemented feature"));
+        fail(950, QStringLiteral("invalid DROP option"));
+    }
+    s.name = dottedName();
+    while (!atEnd()) {
+        if (acceptKw(u"CASCADE")) {
+            s.cascade = true;
+            acceptKw(u"CONSTRAINTS");
+        } else if (acceptKw(u"PURGE") || acceptKw(u"FORCE")) {
+        } else {
+            fail(933, QStringLiteral("SQL command not properly ended"));
+        }
+    }
+    return s;
+}
+
+Statement Parser::alter() {
+    next(); // ALTER
+    if (acceptKw(u"TRIGGER")) {
+        AlterTriggerStmt s;
+        s.name = dottedName();
+        if (acceptKw(u"ENABLE"))
+            s.action = QStringLiteral("ENABLE");
+        else if (acceptKw(u"DISABLE"))
+            s.action = QStringLiteral("DISABLE");
+        else if (acceptKw(u"COMPILE")) {
+            s.action = QStringLiteral("COMPILE");
+            skipToEnd();
+        } else
+            fail(922, QStringLiteral("missing or invalid option"));
+        expectEnd();
+        return s;
+    }
+    if (acceptKw(u"SESSION")) {
+        skipToEnd();
+        return NoopStmt{QStringLiteral("ALTER SESSION")};
+    }
+    if (acceptKw(u"SYSTEM")) {
+        if (acceptKw(u"KILL")) {
+            expectKw(u"SESSION");
+            KillSessionStmt s;
+            if (peek().type != Tok::String) fail(26, QStringLiteral("missing or invalid session ID"));
+            s.target = next().text;
+            if (acceptKw(u"IMMEDIATE")) s.immediate = true;
+            expectEnd();
+            return s;
+        }
+        fail(3001, QStringLiteral("unimplemented feature"));
+    }
+    if (acceptKw(u"USER")) {
+        UserStmt s;
+        s.k = UserStmt::K::Alter;
+        s.name = ident(1935, "missing user or role name");
+        bool any = false;
+        while (!atEnd()) {
+            any = true;
+            if (acceptKw(u"IDENTIFIED")) {
+                expectKw(u"BY");
+                const Token& pw = peek();
+                if (pw.type != Tok::QuotedIdent && pw.type != Tok::Ident)
+                    fail(988, QStringLiteral("missing or invalid password(s)"));
+                next();
+                s.password = pw.text;
+                if (acceptKw(u"REPLACE")) next();
+            } else if (acceptKw(u"DEFAULT")) {
+                if (acceptKw(u"ROLE")) {
+                    skipToEnd();
+                    continue;
+                }
+                expectKw(u"TABLESPACE");
+                s.defaultTablespace = ident(959, "tablespace does not exist");
+            } else if (acceptKw(u"TEMPORARY")) {
+                expectKw(u"TABLESPACE");
+                s.temporaryTablespace = ident(959, "tablespace does not exist");
+            } else if (acceptKw(u"ACCOUNT")) {
+                if (acceptKw(u"LOCK"))
+                    s.lock = true;
+                else {
+                    expectKw(u"UNLOCK");
+                    s.lock = false;
+                }
+            } else if (acceptKw(u"QUOTA")) {
+                while (!atEnd() && !isKw(u"ON"))
+                    next();
+                expectKw(u"ON");
+                ident();
+            } else if (acceptKw(u"PASSWORD")) {
+                expectKw(u"EXPIRE");
+            } else if (acceptKw(u"PROFILE")) {
+                ident();
+            } else {
+                fail(922, QStringLiteral("missing or invalid option"));
+            }
+        }
+        if (!any) fail(922, QStringLiteral("missing or invalid option"));
+        return s;
+    }
+    if (acceptKw(u"TABLE")) {
+        AlterTableStmt s;
+        s.name = dottedName();
+        if (acceptKw(u"ADD")) {
+            auto one = [&] {
+                if (isKw(u"CONSTRAINT")) {
+                    next();
+                    Ident name = ident();
+                    s.addConstraints.push_back(constraintDef(name));
+                } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"FOREIGN") || isKw(u"CHECK")) {
+                    s.addConstraints.push_back(constraintDef(std::nullopt));
+                } else {
+                    s.addColumns.push_back(columnDef());
+                }
+            };
+            if (acceptOp(u"(")) {
+                do {
+                    one();
+                } while (acceptOp(u","));
+                expectOp(u")");
+            } else {
+                one();
+            }
+        } else if (acceptKw(u"MODIFY")) {
+            if (acceptOp(u"(")) {
+                do {
+                    s.modifyColumns.push_back(columnDef());
+                } while (acceptOp(u","));
+                expectOp(u")");
+            } else {
+                s.modifyColumns.push_back(columnDef());
+            }
+        } else if (acceptKw(u"DROP")) {
+            if (acceptKw(u"COLUMN")) {
+                s.dropColumns.push_back(ident());
+            } else {
+                expectOp(u"(");
+                do {
+                    s.dropColumns.push_back(ident());
+                } while (acceptOp(u","));
+                expectOp(u")");
+            }
+        } else {
+            fail(3001, QStringLiteral("unimplemented feature"));
+        }
+        while (!atEnd())
+            skipBalanced(); // storage clauses
+        return s;
+    }
+    if (isKw(u"INDEX") || isKw(u"SEQUENCE") || isKw(u"PACKAGE") || isKw(u"FUNCTION") || isKw(u"PROCEDURE") ||
+        isKw(u"VIEW")) {
+        // COMPILE, REBUILD, storage changes: nothing to do here.
+        skipToEnd();
+        return NoopStmt{QStringLiteral("ALTER")};
+    }
+    if (isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"ROLE"))
+        fail(3001, QStringLiteral("unimplemented feature"));
+    fail(940, QStringLiteral("invalid ALTER command"));
+}
+
+Statement Parser::grant(bool revoke) {
+    next(); // GRANT / REVOKE
+    GrantStmt s;
+    s.revoke = revoke;
+    const QString target = revoke ? QStringLiteral("FROM") : QStringLiteral("TO");
+    do {
+        QStringList words;
+        while (!atEnd() && !isOp(u",") && !isKw(u"ON") && !isKw(target)) {
+            if (isOp(u"(")) {
+                skipBalanced(); // column list
+                continue;
+            }
+            if (peek().type != Tok::Ident && peek().type != Tok::QuotedIdent)
+                fail(990, QStringLiteral("missing or invalid privilege"));
+            words << next().text;
+        }
+        if (words.isEmpty()) fail(990, QStringLiteral("missing or invalid privilege"));
+        if (words == QStringList{QStringLiteral("ALL"), QStringLiteral("PRIVILEGES")}) words.removeLast();
+        s.privileges << words.join(u' ');
+    } while (acceptOp(u","));
+    if (acceptKw(u"ON")) s.object = dottedName();
+    if (!acceptKw(target)) fail(905, QStringLiteral("missing keyword"));
+    do {
+        if (acceptKw(u"PUBLIC"))
+            s.grantees.push_back(Ident{QStringLiteral("PUBLIC"), false, 0});
+        else
+            s.grantees.push_back(ident(987, "missing or invalid username(s)"));
+    } while (acceptOp(u","));
+    if (acceptKw(u"WITH")) {
+        if (!acceptKw(u"ADMIN") && !acceptKw(u"GRANT")) fail(905, QStringLiteral("missing keyword"));
+        expectKw(u"OPTION");
+        s.withOption = true;
+    }
+    while (acceptKw(u"CASCADE") || acceptKw(u"CONSTRAINTS") || acceptKw(u"FORCE")) {
+    }
+    expectEnd();
+    return s;
+}
+
+} // namespace zu::db::embedded

@@ -1,0 +1,282 @@
+#include "db/embedded/parser_p.h"
+
+namespace zu::db::embedded {
+
+// --------------------------------------------------------------------------- queries
+
+SelectPtr Parser::select() {
+    Level level(*this);
+    auto s = std::make_unique<Select>();
+    s->terms.push_back(selectTerm());
+    for (;;) {
+        QString op;
+        if (acceptKw(u"UNION"))
+            op = acceptKw(u"ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
+        else if (acceptKw(u"INTERSECT"))
+            op = QStringLiteral("INTERSECT");
+        else if (acceptKw(u"MINUS"))
+            op = QStringLiteral("MINUS");
+        else
+            break;
+        s->ops << op;
+        s->terms.push_back(selectTerm());
+    }
+    if (isKw(u"ORDER")) {
+        next();
+        expectKw(u"BY");
+        do {
+            OrderItem item;
+            item.expr = expr();
+            if (acceptKw(u"DESC"))
+                item.desc = true;
+            else
+                acceptKw(u"ASC");
+            if (acceptKw(u"NULLS")) {
+                if (acceptKw(u"FIRST"))
+                    item.nulls = 1;
+                else if (acceptKw(u"LAST"))
+                    item.nulls = 2;
+                else
+                    fail(905, QStringLiteral("missing keyword"));
+            }
+            s->orderBy.push_back(std::move(item));
+        } while (acceptOp(u","));
+    }
+    if (isKw(u"FOR") && isKw(u"UPDATE", 1)) {
+        next();
+        next();
+        s->forUpdate = true;
+        if (acceptKw(u"OF")) {
+            do {
+                dottedName(904, "invalid identifier");
+            } while (acceptOp(u","));
+        }
+        if (!acceptKw(u"NOWAIT") && acceptKw(u"WAIT")) {
+            if (peek().type == Tok::Number) next();
+        }
+        if (acceptKw(u"SKIP")) expectKw(u"LOCKED");
+    }
+    return s;
+}
+
+Select::Term Parser::selectTerm() {
+    Select::Term term;
+    if (isOp(u"(")) {
+        next();
+        term.nested = select();
+        expectOp(u")");
+        return term;
+    }
+    term.block = queryBlock();
+    return term;
+}
+
+std::optional<Ident> Parser::alias(bool tableAlias) {
+    if (acceptKw(u"AS")) {
+        if (tableAlias) fail(933, QStringLiteral("SQL command not properly ended"));
+        return ident(923, "FROM keyword not found where expected");
+    }
+    const Token& t = peek();
+    if (t.type == Tok::QuotedIdent) return ident();
+    if (t.type == Tok::Ident && !reservedWords().contains(t.text) &&
+        !(tableAlias && fromContinuations().contains(t.text)))
+        return ident();
+    return std::nullopt;
+}
+
+std::unique_ptr<QueryBlock> Parser::queryBlock() {
+    if (!acceptKw(u"SELECT")) {
+        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
+        fail(928, QStringLiteral("missing SELECT keyword"));
+    }
+    auto q = std::make_unique<QueryBlock>();
+    if (acceptKw(u"DISTINCT") || acceptKw(u"UNIQUE"))
+        q->distinct = true;
+    else
+        acceptKw(u"ALL");
+    do {
+        SelectItem item;
+        if (isOp(u"*")) {
+            next();
+            item.star = true;
+        } else if (isIdentTok(peek()) && peek(1).op(u".") && peek(2).op(u"*")) {
+            item.star = true;
+            item.starOwner.push_back(ident());
+            next();
+            next();
+        } else if (isIdentTok(peek()) && peek(1).op(u".") && isIdentTok(peek(2)) && peek(3).op(u".") &&
+                   peek(4).op(u"*")) {
+            item.star = true;
+            item.starOwner.push_back(ident());
+            next();
+            item.starOwner.push_back(ident());
+            next();
+            next();
+        } else {
+            item.expr = expr();
+            item.label = labelOf(QStringView(m_text).mid(item.expr->pos, item.expr->end - item.expr->pos));
+            item.alias = alias(false);
+        }
+        q->items.push_back(std::move(item));
+    } while (acceptOp(u","));
+    if (!acceptKw(u"FROM")) {
+        if (peek().kw(u"INTO")) fail(3001, QStringLiteral("unimplemented feature"));
+        fail(923, QStringLiteral("FROM keyword not found where expected"));
+    }
+    do {
+        q->from.push_back(fromItem());
+    } while (acceptOp(u","));
+    if (acceptKw(u"WHERE")) q->where = expr();
+    if (isKw(u"CONNECT") || isKw(u"START")) fail(3001, QStringLiteral("unimplemented feature"));
+    if (isKw(u"GROUP")) {
+        next();
+        expectKw(u"BY");
+        do {
+            q->groupBy.push_back(expr());
+        } while (acceptOp(u","));
+    }
+    if (acceptKw(u"HAVING")) q->having = expr();
+    return q;
+}
+
+FromItem Parser::fromPrimary() {
+    FromItem item;
+    item.pos = peek().pos;
+    if (isOp(u"(")) {
+        next();
+        if (!startsSelect(0)) {
+            // A parenthesised join.
+            item = fromItem();
+            expectOp(u")");
+            return item;
+        }
+        item.k = FromItem::K::Subquery;
+        item.sub = select();
+        expectOp(u")");
+    } else {
+        item.k = FromItem::K::Table;
+        item.name = dottedName();
+        if (isOp(u"@")) fail(3001, QStringLiteral("unimplemented feature"));
+    }
+    item.alias = alias(true);
+    return item;
+}
+
+FromItem Parser::fromItem() {
+    Level level(*this);
+    FromItem left = fromPrimary();
+    for (;;) {
+        FromItem::JoinType type;
+        if (isKw(u"JOIN") || (isKw(u"INNER") && isKw(u"JOIN", 1))) {
+            if (isKw(u"INNER")) next();
+            next();
+            type = FromItem::JoinType::Inner;
+        } else if (isKw(u"LEFT") || isKw(u"RIGHT") || isKw(u"FULL")) {
+            const QString w = next().text;
+            acceptKw(u"OUTER");
+            expectKw(u"JOIN");
+            type = w == u"LEFT"    ? FromItem::JoinType::Left
+                   : w == u"RIGHT" ? FromItem::JoinType::Right
+                                   : FromItem::JoinType::Full;
+        } else if (isKw(u"CROSS")) {
+            next();
+            expectKw(u"JOIN");
+            type = FromItem::JoinType::Cross;
+        } else if (isKw(u"NATURAL")) {
+            fail(3001, QStringLiteral("unimplemented feature"));
+        } else {
+            return left;
+        }
+        FromItem join;
+        join.k = FromItem::K::Join;
+        join.pos = left.pos;
+        join.joinType = type;
+        join.left = std::make_unique<FromItem>(std::move(left));
+        join.right = std::make_unique<FromItem>(fromPrimary());
+        if (type != FromItem::JoinType::Cross) {
+            if (isKw(u"USING")) fail(3001, QStringLiteral("unimplemented feature"));
+            expectKw(u"ON");
+            join.on = expr();
+        }
+        left = std::move(join);
+    }
+}
+
+// --------------------------------------------------------------------------- DML
+
+std::optional<Returning> Parser::returning() {
+    if (!acceptKw(u"RETURNING") && !acceptKw(u"RETURN")) return std::nullopt;
+    Returning r;
+    do {
+        r.exprs.push_back(expr());
+    } while (acceptOp(u","));
+    expectKw(u"INTO", 925, "missing INTO keyword");
+    do {
+        if (peek().type != Tok::Bind) fail(1006, QStringLiteral("bind variable does not exist"));
+        r.into << next().text;
+    } while (acceptOp(u","));
+    if (r.into.size() != static_cast<qsizetype>(r.exprs.size()))
+        fail(r.into.size() < static_cast<qsizetype>(r.exprs.size()) ? 947 : 913,
+             r.into.size() < static_cast<qsizetype>(r.exprs.size()) ? QStringLiteral("not enough values")
+                                                                    : QStringLiteral("too many values"));
+    return r;
+}
+
+Statement Parser::insert() {
+    expectKw(u"INTO", 925, "missing INTO keyword");
+    InsertStmt s;
+    s.table = dottedName();
+    if (isIdentTok(peek()) && !isKw(u"VALUES") && !isKw(u"SELECT")) s.alias = alias(true);
+    if (isOp(u"(") && !startsSelect(0)) {
+        next();
+        do {
+            std::vector<Ident> col = dottedName(904, "invalid identifier");
+            s.columns.push_back(col.back());
+        } while (acceptOp(u","));
+        expectOp(u")");
+    }
+    if (acceptKw(u"VALUES")) {
+        expectOp(u"(");
+        do {
+            s.values.push_back(expr());
+        } while (acceptOp(u","));
+        expectOp(u")");
+    } else if (startsSelect(0)) {
+        s.select = select();
+    } else {
+        fail(926, QStringLiteral("missing VALUES keyword"));
+    }
+    s.returning = returning();
+    expectEnd();
+    return s;
+}
+
+Statement Parser::update() {
+    UpdateStmt s;
+    s.table = dottedName();
+    s.alias = alias(true);
+    expectKw(u"SET");
+    do {
+        if (isOp(u"(")) fail(3001, QStringLiteral("unimplemented feature"));
+        std::vector<Ident> col = dottedName(904, "invalid identifier");
+        expectOp(u"=");
+        s.sets.emplace_back(col.back(), expr());
+    } while (acceptOp(u","));
+    if (acceptKw(u"WHERE")) s.where = expr();
+    s.returning = returning();
+    expectEnd();
+    return s;
+}
+
+Statement Parser::remove() {
+    acceptKw(u"FROM");
+    DeleteStmt s;
+    s.table = dottedName();
+    s.alias = alias(true);
+    if (acceptKw(u"WHERE")) s.where = expr();
+    s.returning = returning();
+    expectEnd();
+    return s;
+}
+
+} // namespace zu::db::embedded

@@ -1,0 +1,601 @@
+#include "db/embedded/translator_p.h"
+
+namespace zu::db::embedded {
+
+// --------------------------------------------------------------------------- expressions
+
+Ex Translator::compare(const QString& op, Ex a, Ex b) {
+    Ex r;
+    r.take(a);
+    r.take(b);
+    r.type = SqlType::of(DataType::Boolean);
+    if (op == u"=" && a.rowidSrc >= 0 && b.rowidSrc < 0) {
+        // Compare the SQLite rowid itself, so the lookup uses the table's own key.
+        r.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(a.rowidRef, asText(b)).arg(a.rowidObject);
+        return r;
+    }
+    if (op == u"=" && b.rowidSrc >= 0 && a.rowidSrc < 0) return compare(op, b, a);
+    QString l = a.sql, rr = b.sql;
+    const DataType ta = a.type.type, tb = b.type.type;
+    if (ta == DataType::Number && isTextType(b.type))
+        rr = asNumber(b);
+    else if (tb == DataType::Number && isTextType(a.type))
+        l = asNumber(a);
+    else if (ta == DataType::Raw && isTextType(b.type))
+        rr = QStringLiteral("ora_hextoraw(%1)").arg(b.sql);
+    else if (tb == DataType::Raw && isTextType(a.type))
+        l = QStringLiteral("ora_hextoraw(%1)").arg(a.sql);
+    else if (ta == DataType::Date && isTextType(b.type))
+        rr = asDate(b);
+    else if (tb == DataType::Date && isTextType(a.type))
+        l = asDate(a);
+    else if (ta == DataType::Char && b.literal && b.literalText.size() < a.type.length)
+        rr = quoteLiteral(b.literalText.leftJustified(a.type.length));
+    else if (tb == DataType::Char && a.literal && a.literalText.size() < b.type.length)
+        l = quoteLiteral(a.literalText.leftJustified(b.type.length));
+    else if (ta == DataType::Char && tb == DataType::Char && !a.literal && !b.literal) {
+        l = QStringLiteral("rtrim(%1, ' ')").arg(l);
+        rr = QStringLiteral("rtrim(%1, ' ')").arg(rr);
+    } else if ((ta == DataType::Number && tb == DataType::Date) ||
+               (ta == DataType::Date && tb == DataType::Number)) {
+        fail(932, QStringLiteral("inconsistent datatypes: expected %1 got %2")
+                      .arg(dataTypeName(ta), dataTypeName(tb)));
+    }
+    r.sql = u'(' + l + u' ' + op + u' ' + rr + u')';
+    return r;
+}
+
+Ex Translator::expr(const Expr& e, Scope& sc) {
+    Ex r;
+    switch (e.k) {
+    case Expr::K::Null:
+        r.sql = QStringLiteral("NULL");
+        return r;
+    case Expr::K::Number:
+        r.sql = e.text;
+        r.type = SqlType::number();
+        return r;
+    case Expr::K::String:
+        if (e.text.isEmpty()) {
+            r.sql = QStringLiteral("NULL");
+            r.type = SqlType::of(DataType::Char);
+            return r;
+        }
+        r.sql = quoteLiteral(e.text);
+        r.type = SqlType::of(DataType::Char);
+        r.type.length = static_cast<int>(e.text.size());
+        r.literal = true;
+        r.literalText = e.text;
+        return r;
+    case Expr::K::Bool:
+        r.sql = e.text == u"TRUE" ? QStringLiteral("1") : QStringLiteral("0");
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    case Expr::K::Bind:
+        if (inlineOnly)
+            fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+        r.sql = param(e.text);
+        r.type = bindType(e.text);
+        return r;
+    case Expr::K::Name:
+        return name(e, sc);
+    case Expr::K::Call:
+        return call(e, sc);
+    case Expr::K::Neg: {
+        Ex a = expr(*e.args[0], sc);
+        r.take(a);
+        r.sql = QStringLiteral("(- %1)").arg(asNumber(a));
+        r.type = SqlType::number();
+        return r;
+    }
+    case Expr::K::Arith: {
+        Ex a = expr(*e.args[0], sc);
+        Ex b = expr(*e.args[1], sc);
+        r.take(a);
+        r.take(b);
+        const QString& op = e.text;
+        const DataType ta = a.type.type, tb = b.type.type;
+        if (op == u"+" || op == u"-") {
+            if (ta == DataType::Date && tb == DataType::Date) {
+                if (op == u"+") fail(975, QStringLiteral("date + date not allowed"));
+                r.sql = QStringLiteral("ora_date_diff(%1, %2)").arg(a.sql, b.sql);
+                r.type = SqlType::number();
+                return r;
+            }
+            if (ta == DataType::Date) {
+                r.sql = QStringLiteral("ora_date_add(%1, %2%3)")
+                            .arg(a.sql, op == u"-" ? QStringLiteral("- ") : QString(), asNumber(b));
+                r.type = SqlType::of(DataType::Date);
+                return r;
+            }
+            if (tb == DataType::Date && op == u"+") {
+                r.sql = QStringLiteral("ora_date_add(%1, %2)").arg(b.sql, asNumber(a));
+                r.type = SqlType::of(DataType::Date);
+                return r;
+            }
+        }
+        r.type = SqlType::number();
+        if (op == u"/")
+            r.sql = QStringLiteral("ora_div(%1, %2)").arg(asNumber(a), asNumber(b));
+        else
+            r.sql = QStringLiteral("(%1 %2 %3)").arg(asNumber(a), op, asNumber(b));
+        return r;
+    }
+    case Expr::K::Concat: {
+        Ex a = expr(*e.args[0], sc);
+        Ex b = expr(*e.args[1], sc);
+        r.take(a);
+        r.take(b);
+        r.sql = QStringLiteral("ora_concat(%1, %2)").arg(asText(a), asText(b));
+        r.type = SqlType::varchar();
+        return r;
+    }
+    case Expr::K::Cmp:
+        return compare(e.text, expr(*e.args[0], sc), expr(*e.args[1], sc));
+    case Expr::K::And:
+    case Expr::K::Or: {
+        QStringList parts;
+        for (const ExprPtr& a : e.args) {
+            Ex x = expr(*a, sc);
+            r.take(x);
+            parts << x.sql;
+        }
+        r.sql =
+            u'(' + parts.join(e.k == Expr::K::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
+        r.type = SqlType::of(DataType::Boolean);
+        r.isOr = e.k == Expr::K::Or;
+        return r;
+    }
+    case Expr::K::Not: {
+        Ex a = expr(*e.args[0], sc);
+        r.take(a);
+        r.sql = QStringLiteral("(NOT %1)").arg(a.sql);
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::Like: {
+        Ex v = expr(*e.args[0], sc);
+        Ex pat = expr(*e.args[1], sc);
+        r.take(v);
+        r.take(pat);
+        QString sql = QStringLiteral("ora_like(%1, %2").arg(asText(v), asText(pat));
+        if (e.args.size() > 2) {
+            Ex esc = expr(*e.args[2], sc);
+            r.take(esc);
+            sql += QStringLiteral(", ") + esc.sql;
+        }
+        sql += u')';
+        r.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::In: {
+        Ex v = expr(*e.args[0], sc);
+        r.take(v);
+        QStringList items;
+        QString left = v.sql;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            Ex item = expr(*e.args[i], sc);
+            r.take(item);
+            // Reuse the comparison's conversions, then take the right side back out.
+            Ex cmp = compare(QStringLiteral("="), v, item);
+            const QString body = cmp.sql.mid(1, cmp.sql.size() - 2);
+            const qsizetype eq = body.indexOf(QLatin1String(" = "));
+            left = body.left(eq);
+            items << body.mid(eq + 3);
+        }
+        r.sql =
+            QStringLiteral("(%1 %2IN (%3))")
+                .arg(left, e.negated ? QStringLiteral("NOT ") : QString(), items.join(QStringLiteral(", ")));
+        r.type = SqlType::of(DataType::Boolean);
+        if (!r.outerSrcs.isEmpty())
+            fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+        return r;
+    }
+    case Expr::K::InSelect: {
+        Ex v = expr(*e.args[0], sc);
+        r.take(v);
+        const QStringList single{QStringLiteral("c1")};
+        SelectOut sub = select(*e.sub, &sc, &single);
+        if (sub.cols.size() > 1) fail(913, QStringLiteral("too many values"));
+        QString left = v.sql;
+        if (!sub.cols.empty()) {
+            const DataType tv = v.type.type, ts = sub.cols[0].type.type;
+            if (tv == DataType::Number && sub.cols[0].type.isText()) {
+                sub.sql = QStringLiteral("SELECT ora_num(\"c1\") FROM (%1)").arg(sub.sql);
+            } else if (ts == DataType::Number && v.type.isText()) {
+                left = asNumber(v);
+            }
+        }
+        r.sql = QStringLiteral("(%1 %2IN (%3))")
+                    .arg(left, e.negated ? QStringLiteral("NOT ") : QString(), sub.sql);
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::Exists: {
+        SelectOut sub = select(*e.sub, &sc);
+        r.sql = QStringLiteral("(EXISTS (%1))").arg(sub.sql);
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::Between: {
+        Ex v = expr(*e.args[0], sc);
+        Ex lo = expr(*e.args[1], sc);
+        Ex hi = expr(*e.args[2], sc);
+        Ex a = compare(QStringLiteral(">="), v, lo);
+        Ex b = compare(QStringLiteral("<="), v, hi);
+        r.take(a);
+        r.take(b);
+        r.sql = QStringLiteral("(%1(%2 AND %3))")
+                    .arg(e.negated ? QStringLiteral("NOT ") : QString(), a.sql, b.sql);
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::IsNull: {
+        Ex v = expr(*e.args[0], sc);
+        r.take(v);
+        r.sql = QStringLiteral("(%1 IS %2NULL)").arg(v.sql, e.negated ? QStringLiteral("NOT ") : QString());
+        r.type = SqlType::of(DataType::Boolean);
+        return r;
+    }
+    case Expr::K::Case: {
+        QString sql = QStringLiteral("(CASE");
+        size_t i = 0;
+        std::optional<Ex> operand;
+        if (e.hasOperand) {
+            operand = expr(*e.args[0], sc);
+            r.take(*operand);
+            sql += u' ' + operand->sql;
+            i = 1;
+        }
+        const size_t whenEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        for (; i + 1 < whenEnd + 1 && i < whenEnd; i += 2) {
+            Ex w = expr(*e.args[i], sc);
+            Ex t = expr(*e.args[i + 1], sc);
+            r.take(w);
+            r.take(t);
+            if (r.type.type == DataType::Unknown) r.type = t.type;
+            sql += QStringLiteral(" WHEN %1 THEN %2").arg(w.sql, t.sql);
+        }
+        if (e.hasElse) {
+            Ex el = expr(*e.args.back(), sc);
+            r.take(el);
+            if (r.type.type == DataType::Unknown) r.type = el.type;
+            sql += QStringLiteral(" ELSE ") + el.sql;
+        }
+        r.sql = sql + QStringLiteral(" END)");
+        return r;
+    }
+    case Expr::K::Subquery: {
+        SelectOut sub = select(*e.sub, &sc);
+        if (sub.cols.size() != 1) fail(913, QStringLiteral("too many values"));
+        r.sql = u'(' + sub.sql + u')';
+        r.type = sub.cols[0].type;
+        return r;
+    }
+    case Expr::K::Prior:
+        fail(3001, QStringLiteral("unimplemented feature"));
+    }
+    fail(936, QStringLiteral("missing expression"));
+}
+
+Ex Translator::call(const Expr& e, Scope& sc) {
+    const QString fn = e.parts.size() == 1 ? e.parts[0].name : QString();
+    Ex r;
+    if (isAggregateName(fn)) {
+        if (!sc.aggregatesAllowed) fail(934, QStringLiteral("group function is not allowed here"));
+        Scope& inner = sc;
+        inner.aggregatesAllowed = false;
+        std::vector<Ex> args;
+        try {
+            for (const ExprPtr& a : e.args)
+                args.push_back(expr(*a, inner));
+        } catch (...) {
+            inner.aggregatesAllowed = true;
+            throw;
+        }
+        inner.aggregatesAllowed = true;
+        for (const Ex& a : args) {
+            r.outerSrcs.unite(a.outerSrcs);
+        }
+        r.aggregate = true;
+        const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
+        if (fn == u"COUNT") {
+            if (e.star)
+                r.sql = QStringLiteral("count(*)");
+            else if (args.size() == 1)
+                r.sql = QStringLiteral("count(%1%2)").arg(distinct, args[0].sql);
+            else
+                fail(909, QStringLiteral("invalid number of arguments"));
+            r.type = SqlType::number();
+            return r;
+        }
+        if (args.size() != 1 || e.star) fail(909, QStringLiteral("invalid number of arguments"));
+        if (fn == u"MIN" || fn == u"MAX") {
+            r.sql = QStringLiteral("%1(%2%3)").arg(fn.toLower(), distinct, args[0].sql);
+            r.type = args[0].type;
+            return r;
+        }
+        if (fn == u"SUM" || fn == u"AVG") {
+            r.sql = QStringLiteral("%1(%2%3)").arg(fn.toLower(), distinct, asNumber(args[0]));
+            r.type = SqlType::number();
+            return r;
+        }
+        fail(3001, QStringLiteral("unimplemented feature"));
+    }
+    std::vector<Ex> a;
+    auto evalArgs = [&] {
+        for (const ExprPtr& x : e.args) {
+            a.push_back(expr(*x, sc));
+            r.take(a.back());
+        }
+    };
+    auto need = [&](size_t lo, size_t hi) {
+        if (e.star || a.size() < lo || a.size() > hi)
+            fail(909, QStringLiteral("invalid number of arguments"));
+    };
+    auto fnCall = [&](const char* name, std::initializer_list<QString> args) {
+        return QStringLiteral("%1(%2)").arg(QLatin1String(name),
+                                            QStringList(args).join(QStringLiteral(", ")));
+    };
+    auto argList = [&](size_t from, auto conv) {
+        QStringList l;
+        for (size_t i = from; i < a.size(); ++i)
+            l << conv(a[i]);
+        return l;
+    };
+    auto numArg = [&](const Ex& x) { return asNumber(x); };
+    const SqlType number = SqlType::number();
+    const SqlType varchar = SqlType::varchar();
+    const SqlType date = SqlType::of(DataType::Date);
+
+    if (!fn.isEmpty() && !e.parts[0].quoted) {
+        if (fn == u"NVL") {
+            evalArgs();
+            need(2, 2);
+            r.type = a[0].type.type == DataType::Unknown ? a[1].type : a[0].type;
+            QString second = a[1].sql;
+            if (a[0].type.type == DataType::Number && a[1].type.isText())
+                second = asNumber(a[1]);
+            else if (a[0].type.type == DataType::Date && a[1].type.isText())
+                second = asDate(a[1]);
+            r.sql = QStringLiteral("coalesce(%1, %2)").arg(a[0].sql, second);
+            return r;
+        }
+        if (fn == u"NVL2") {
+            evalArgs();
+            need(3, 3);
+            r.type = a[1].type.type == DataType::Unknown ? a[2].type : a[1].type;
+            r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)")
+                        .arg(a[0].sql, a[1].sql, a[2].sql);
+            return r;
+        }
+        if (fn == u"COALESCE") {
+            evalArgs();
+            need(1, 255);
+            for (const Ex& x : a)
+                if (r.type.type == DataType::Unknown) r.type = x.type;
+            r.sql = a.size() == 1 ? a[0].sql
+                                  : QStringLiteral("coalesce(") +
+                                        argList(0, [](const Ex& x) { return x.sql; }).join(u", ") + u')';
+            return r;
+        }
+        if (fn == u"NULLIF") {
+            evalArgs();
+            need(2, 2);
+            r.type = a[0].type;
+            r.sql = QStringLiteral("nullif(%1, %2)").arg(a[0].sql, a[1].sql);
+            return r;
+        }
+        if (fn == u"DECODE") {
+            evalArgs();
+            if (a.size() < 3) fail(938, QStringLiteral("not enough arguments for function"));
+            QString sql = QStringLiteral("(CASE");
+            size_t i = 1;
+            for (; i + 1 < a.size(); i += 2) {
+                QString search = a[i].sql;
+                QString subject = a[0].sql;
+                if (a[0].type.type == DataType::Number && a[i].type.isText())
+                    search = asNumber(a[i]);
+                else if (a[i].type.type == DataType::Number && a[0].type.isText())
+                    subject = asNumber(a[0]);
+                else if (a[0].type.type == DataType::Date && a[i].type.isText())
+                    search = asDate(a[i]);
+                sql += QStringLiteral(" WHEN %1 IS %2 THEN %3").arg(subject, search, a[i + 1].sql);
+                if (r.type.type == DataType::Unknown) r.type = a[i + 1].type;
+            }
+            if (i < a.size()) {
+                sql += QStringLiteral(" ELSE ") + a[i].sql;
+                if (r.type.type == DataType::Unknown) r.type = a[i].type;
+            }
+            r.sql = sql + QStringLiteral(" END)");
+            if (r.type.type == DataType::Char) r.type = SqlType::varchar();
+            return r;
+        }
+        if (fn == u"TO_CHAR") {
+            evalArgs();
+            need(1, 3);
+            r.type = varchar;
+            const DataType t = a[0].type.type;
+            if (a.size() == 1) {
+                if (t == DataType::Number)
+                    r.sql = fnCall("ora_numtext", {a[0].sql});
+                else if (t == DataType::Date)
+                    r.sql = fnCall("ora_datetext", {a[0].sql});
+                else
+                    r.sql = fnCall("ora_anytext", {a[0].sql});
+            } else if (t == DataType::Date) {
+                r.sql = fnCall("ora_tochar_date", {a[0].sql, asText(a[1])});
+            } else {
+                r.sql = fnCall("ora_tochar_num", {asNumber(a[0]), asText(a[1])});
+            }
+            return r;
+        }
+        if (fn == u"TO_DATE") {
+            evalArgs();
+            need(1, 3);
+            r.type = date;
+            if (a[0].type.type == DataType::Date && a.size() == 1)
+                r.sql = a[0].sql;
+            else if (a.size() == 1)
+                r.sql = fnCall("ora_todate", {asText(a[0])});
+            else
+                r.sql = fnCall("ora_todate", {asText(a[0]), asText(a[1])});
+            return r;
+        }
+        if (fn == u"TO_NUMBER") {
+            evalArgs();
+            need(1, 3);
+            r.type = number;
+            r.sql = fnCall("ora_num", {asText(a[0])});
+            return r;
+        }
+        if (fn == u"SUBSTR") {
+            evalArgs();
+            need(2, 3);
+            r.type = varchar;
+            r.sql = QStringLiteral("ora_substr(") + asText(a[0]) + QStringLiteral(", ") +
+                    argList(1, numArg).join(u", ") + u')';
+            return r;
+        }
+        if (fn == u"INSTR") {
+            evalArgs();
+            need(2, 4);
+            r.type = number;
+            r.sql = QStringLiteral("ora_instr(") + asText(a[0]) + QStringLiteral(", ") + asText(a[1]) +
+                    (a.size() > 2 ? QStringLiteral(", ") + argList(2, numArg).join(u", ") : QString()) + u')';
+            return r;
+        }
+        static const QSet<QString> textFunctions = {
+            QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("INITCAP"),
+            QStringLiteral("TRIM"),  QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
+            QStringLiteral("LPAD"),  QStringLiteral("RPAD"),  QStringLiteral("REPLACE"),
+        };
+        if (textFunctions.contains(fn)) {
+            evalArgs();
+            if (fn == u"UPPER" || fn == u"LOWER" || fn == u"INITCAP")
+                need(1, 1);
+            else if (fn == u"TRIM")
+                need(1, 1);
+            else if (fn == u"LTRIM" || fn == u"RTRIM")
+                need(1, 2);
+            else
+                need(2, 3);
+            r.type = varchar;
+            QStringList args;
+            for (size_t i = 0; i < a.size(); ++i)
+                args << ((fn == u"LPAD" || fn == u"RPAD") && i == 1 ? asNumber(a[i]) : asText(a[i]));
+            r.sql = QStringLiteral("ora_%1(%2)").arg(fn.toLower(), args.join(QStringLiteral(", ")));
+            return r;
+        }
+        if (fn == u"LENGTH") {
+            evalArgs();
+            need(1, 1);
+            r.type = number;
+            r.sql = fnCall("ora_length", {asText(a[0])});
+            return r;
+        }
+        if (fn == u"TRUNC" || fn == u"ROUND") {
+            evalArgs();
+            need(1, 2);
+            if (a[0].type.type == DataType::Date) {
+                r.type = date;
+                r.sql = QStringLiteral("ora_%1_date(%2%3)")
+                            .arg(fn.toLower(), a[0].sql,
+                                 a.size() > 1 ? QStringLiteral(", ") + asText(a[1]) : QString());
+            } else {
+                r.type = number;
+                r.sql = QStringLiteral("ora_%1(%2%3)")
+                            .arg(fn.toLower(), asNumber(a[0]),
+                                 a.size() > 1 ? QStringLiteral(", ") + asNumber(a[1]) : QString());
+            }
+            return r;
+        }
+        static const QSet<QString> numberFunctions = {
+            QStringLiteral("ABS"), QStringLiteral("SIGN"),  QStringLiteral("FLOOR"), QStringLiteral("CEIL"),
+            QStringLiteral("MOD"), QStringLiteral("POWER"), QStringLiteral("SQRT"),
+        };
+        if (numberFunctions.contains(fn)) {
+            evalArgs();
+            if (fn == u"MOD" || fn == u"POWER")
+                need(2, 2);
+            else
+                need(1, 1);
+            r.type = number;
+            r.sql =
+                QStringLiteral("ora_%1(%2)").arg(fn.toLower(), argList(0, numArg).join(QStringLiteral(", ")));
+            return r;
+        }
+        if (fn == u"GREATEST" || fn == u"LEAST") {
+            evalArgs();
+            need(1, 255);
+            r.type = a[0].type;
+            if (a.size() == 1)
+                r.sql = a[0].sql;
+            else
+                r.sql = QStringLiteral("%1(%2)").arg(
+                    fn == u"GREATEST" ? QStringLiteral("max") : QStringLiteral("min"),
+                    argList(0, [](const Ex& x) { return x.sql; }).join(u", "));
+            return r;
+        }
+        if (fn == u"RAWTOHEX" || fn == u"HEXTORAW" || fn == u"CHR" || fn == u"ASCII") {
+            evalArgs();
+            need(1, 1);
+            r.type = fn == u"ASCII" ? number : fn == u"HEXTORAW" ? SqlType::of(DataType::Raw) : varchar;
+            r.sql = QStringLiteral("ora_%1(%2)").arg(fn.toLower(), fn == u"CHR" ? asNumber(a[0]) : a[0].sql);
+            return r;
+        }
+        if (fn == u"ADD_MONTHS") {
+            evalArgs();
+            need(2, 2);
+            r.type = date;
+            r.sql = fnCall("ora_add_months", {asDate(a[0]), asNumber(a[1])});
+            return r;
+        }
+        if (fn == u"LAST_DAY") {
+            evalArgs();
+            need(1, 1);
+            r.type = date;
+            r.sql = fnCall("ora_last_day", {asDate(a[0])});
+            return r;
+        }
+        if (fn == u"MONTHS_BETWEEN") {
+            evalArgs();
+            need(2, 2);
+            r.type = number;
+            r.sql = fnCall("ora_months_between", {asDate(a[0]), asDate(a[1])});
+            return r;
+        }
+        if (fn == u"EMPTY_CLOB" || fn == u"EMPTY_BLOB") {
+            need(0, 0);
+            r.type = SqlType::of(fn == u"EMPTY_CLOB" ? DataType::Clob : DataType::Blob);
+            r.sql = fn == u"EMPTY_CLOB" ? QStringLiteral("''") : QStringLiteral("x''");
+            return r;
+        }
+        if (fn == u"SYSDATE" || fn == u"USER") fail(936, QStringLiteral("missing expression"));
+    }
+    // A routine of the served application or the utility schema.
+    const std::optional<RoutineRef> ref = resolveRoutine(e.parts);
+    if (!ref) invalidIdentifier(e.parts);
+    if (ref->unitWithoutNative)
+        fail(6575, QStringLiteral("Package or function %1 is in an invalid state").arg(ref->display));
+    const NativeRoutine& routine = nativeRoutines()[static_cast<size_t>(ref->index)];
+    if (!routine.function) invalidIdentifier(e.parts);
+    evalArgs();
+    const size_t minArgs = routine.minArgs < 0 ? routine.params.size() : static_cast<size_t>(routine.minArgs);
+    if (a.size() < minArgs || a.size() > routine.params.size() || e.star)
+        fail(6553,
+             QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(routine.name));
+    for (const NativeRoutine::Param& p : routine.params)
+        if (p.mode != NativeRoutine::Mode::In)
+            fail(6572, QStringLiteral("Function %1 has out arguments").arg(routine.name));
+    QStringList args{QString::number(ref->index), quoteLiteral(ref->owner)};
+    for (size_t i = 0; i < a.size(); ++i)
+        args << (routine.params[i].type == DataType::Date ? a[i].sql : asText(a[i]));
+    r.sql = QStringLiteral("ora_call(%1)").arg(args.join(QStringLiteral(", ")));
+    r.type = SqlType::of(routine.returns);
+    if (routine.writes) writes = true;
+    return r;
+}
+
+} // namespace zu::db::embedded

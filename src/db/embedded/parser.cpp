@@ -39,6 +39,9 @@ const QSet<QString>& fromContinuations() {
 
 // --------------------------------------------------------------------------- statement
 
+// statement ::= query | insert | update | delete | create | drop | alter | grant | revoke | block
+//             | COMMIT [WORK] | ROLLBACK [WORK] [TO [SAVEPOINT] name] | SAVEPOINT name
+//             | TRUNCATE TABLE name [storage] | COMMENT ON ... | SET {ROLE | TRANSACTION} ...
 Statement Parser::statement() {
     if (atEnd()) fail(900, QStringLiteral("invalid SQL statement"));
     if (isKw(u"SELECT") || (isOp(u"(") && startsSelect(0))) {

@@ -4,6 +4,8 @@ namespace zu::db::embedded {
 
 // --------------------------------------------------------------------------- PL/SQL
 
+// block ::= BEGIN {:bind := expr; | NULL; | COMMIT [WORK]; | ROLLBACK [WORK]; | name [call-args];}...
+//           END [name];
 Statement Parser::block() {
     if (isKw(u"DECLARE")) fail(3001, QStringLiteral("unimplemented feature"));
     next(); // BEGIN

@@ -4,6 +4,7 @@ namespace zu::db::embedded {
 
 // --------------------------------------------------------------------------- DDL
 
+// integer ::= number
 int Parser::integer() {
     if (peek().type != Tok::Number) fail(2017, QStringLiteral("integer value required"));
     bool ok = false;
@@ -12,6 +13,7 @@ int Parser::integer() {
     return v;
 }
 
+// signed-integer ::= [+ | -] number
 qint64 Parser::signedInteger() {
     bool negative = false;
     if (acceptOp(u"-"))
@@ -28,6 +30,7 @@ qint64 Parser::signedInteger() {
     return negative ? -v : v;
 }
 
+// balanced ::= token | ( balanced... )
 void Parser::skipBalanced() {
     // Skips one token or a parenthesised group.
     if (!isOp(u"(")) {
@@ -45,6 +48,7 @@ void Parser::skipBalanced() {
     } while (depth > 0);
 }
 
+// type ::= name [( {length | precision | *} [, scale] [BYTE | CHAR] )] [WITH [LOCAL] TIME ZONE]
 TypeSpec Parser::typeSpec() {
     TypeSpec t;
     if (peek().type != Tok::Ident) fail(902, QStringLiteral("invalid datatype"));
@@ -109,6 +113,9 @@ TypeSpec Parser::typeSpec() {
     return t;
 }
 
+// constraint ::= {PRIMARY KEY [(columns)] | UNIQUE [(columns)] | CHECK (condition)
+//              | FOREIGN KEY (columns) REFERENCES name [(columns)] | REFERENCES name [(columns)]}
+//              [ON DELETE {CASCADE | SET NULL}] [USING INDEX ... | ENABLE | DISABLE | ...]
 ConstraintDef Parser::constraintDef(std::optional<Ident> name) {
     ConstraintDef c;
     c.name = std::move(name);
@@ -165,6 +172,8 @@ ConstraintDef Parser::constraintDef(std::optional<Ident> name) {
     return c;
 }
 
+// column ::= name type {DEFAULT expr | [NOT] NULL | CONSTRAINT name {NOT NULL | constraint}
+//                       | constraint | ENABLE | DISABLE}...
 ColumnDef Parser::columnDef() {
     ColumnDef col;
     col.name = ident();
@@ -200,6 +209,8 @@ ColumnDef Parser::columnDef() {
     return col;
 }
 
+// create-table ::= CREATE [GLOBAL TEMPORARY] TABLE name
+//                  [({column | [CONSTRAINT name] constraint}, ...)] [attributes] [AS query]
 Statement Parser::createTable() {
     CreateTableStmt s;
     s.name = dottedName();
@@ -232,6 +243,7 @@ Statement Parser::createTable() {
     return s;
 }
 
+// create-index ::= CREATE [UNIQUE] INDEX name ON name (column [ASC | DESC], ...) [attributes]
 Statement Parser::createIndex(bool unique) {
     CreateIndexStmt s;
     s.unique = unique;
@@ -248,6 +260,8 @@ Statement Parser::createIndex(bool unique) {
     return s;
 }
 
+// create-sequence ::= CREATE SEQUENCE name {START WITH n | INCREMENT BY n | MINVALUE n | MAXVALUE n
+//                     | CACHE n | CYCLE | NOMINVALUE | NOMAXVALUE | NOCACHE | NOCYCLE | [NO]ORDER}...
 Statement Parser::createSequence() {
     CreateSequenceStmt s;
     s.name = dottedName();
@@ -284,6 +298,8 @@ Statement Parser::createSequence() {
     return s;
 }
 
+// create-view ::= CREATE [OR REPLACE] [[NO]FORCE] VIEW name [(columns)] AS query
+//                 [WITH {READ ONLY | CHECK OPTION}]
 Statement Parser::createView(bool orReplace, qsizetype) {
     CreateViewStmt s;
     s.orReplace = orReplace;
@@ -310,6 +326,7 @@ Statement Parser::createView(bool orReplace, qsizetype) {
     return s;
 }
 
+// create-synonym ::= CREATE [OR REPLACE] [PUBLIC] SYNONYM name FOR name
 Statement Parser::createSynonym(bool orReplace, bool isPublic) {
     CreateSynonymStmt s;
     s.orReplace = orReplace;
@@ -321,6 +338,8 @@ Statement Parser::createSynonym(bool orReplace, bool isPublic) {
     return s;
 }
 
+// create-stored ::= CREATE [OR REPLACE] {PACKAGE [BODY] | FUNCTION | PROCEDURE | TRIGGER} name text
+// trigger-head ::= {BEFORE | AFTER | INSTEAD OF} event [OR event]... ON name [FOR EACH ROW] [DISABLE]
 Statement Parser::createStored(bool orReplace, qsizetype start) {
     CreateStoredStmt s;
     s.orReplace = orReplace;
@@ -361,6 +380,9 @@ Statement Parser::createStored(bool orReplace, qsizetype start) {
     return s;
 }
 
+// create-user ::= CREATE USER name IDENTIFIED BY password {DEFAULT TABLESPACE name
+//                 | TEMPORARY TABLESPACE name | QUOTA {n [K | M | G] | UNLIMITED} ON name
+//                 | ACCOUNT {LOCK | UNLOCK} | PASSWORD EXPIRE | PROFILE name}...
 Statement Parser::createUser() {
     UserStmt s;
     s.k = UserStmt::K::Create;
@@ -409,6 +431,8 @@ Statement Parser::createUser() {
     return s;
 }
 
+// create ::= CREATE [OR REPLACE] [[NO]FORCE] {create-table | create-index | create-sequence
+//            | create-view | create-synonym | create-stored | create-user | ROLE name}
 Statement Parser::create() {
     const qsizetype start = peek().pos;
     next(); // CREATE
@@ -458,6 +482,8 @@ Statement Parser::create() {
     fail(901, QStringLiteral("invalid CREATE command"));
 }
 
+// drop ::= DROP {TABLE | VIEW | SEQUENCE | [PUBLIC] SYNONYM | INDEX | PACKAGE [BODY] | FUNCTION
+//          | PROCEDURE | TRIGGER | USER | ROLE} name [CASCADE [CONSTRAINTS] | PURGE | FORCE]...
 Statement Parser::drop() {
     next(); // DROP
     DropStmt s;
@@ -493,6 +519,14 @@ Statement Parser::drop() {
     return s;
 }
 
+// alter ::= ALTER {TRIGGER name {ENABLE | DISABLE | COMPILE ...} | SESSION ...
+//           | SYSTEM KILL SESSION 'sid,serial#' [IMMEDIATE]
+//           | USER name {IDENTIFIED BY password | DEFAULT {TABLESPACE name | ROLE ...}
+//                        | TEMPORARY TABLESPACE name | ACCOUNT {LOCK | UNLOCK} | QUOTA ... ON name
+//                        | PASSWORD EXPIRE | PROFILE name}...
+//           | TABLE name {ADD {item | (item, ...)} | MODIFY {column | (column, ...)}
+//                        | DROP {COLUMN name | (name, ...)}} [storage]
+//           | {INDEX | SEQUENCE | PACKAGE | FUNCTION | PROCEDURE | VIEW} ...}
 Statement Parser::alter() {
     next(); // ALTER
     if (acceptKw(u"TRIGGER")) {
@@ -634,6 +668,8 @@ Statement Parser::alter() {
     fail(940, QStringLiteral("invalid ALTER command"));
 }
 
+// grant ::= {GRANT | REVOKE} privilege [(columns)], ... [ON name] {TO | FROM} {user | PUBLIC}, ...
+//           [WITH {ADMIN | GRANT} OPTION]
 Statement Parser::grant(bool revoke) {
     next(); // GRANT / REVOKE
     GrantStmt s;

@@ -4,19 +4,23 @@ namespace zu::db::embedded {
 
 // --------------------------------------------------------------------------- expressions
 
+// expr ::= or-expr
 ExprPtr Parser::expr() {
     Level level(*this);
     return orExpr();
 }
 
+// or-expr ::= and-expr [OR and-expr]...
 ExprPtr Parser::orExpr() {
     return chain(u"OR", Expr::K::Or, &Parser::andExpr);
 }
 
+// and-expr ::= not-expr [AND not-expr]...
 ExprPtr Parser::andExpr() {
     return chain(u"AND", Expr::K::And, &Parser::notExpr);
 }
 
+// chain ::= operand [keyword operand]...
 // a KW b KW c ... as one node with every operand, or the single operand alone.
 ExprPtr Parser::chain(QStringView keyword, Expr::K kind, ExprPtr (Parser::*operand)()) {
     ExprPtr left = (this->*operand)();
@@ -29,6 +33,7 @@ ExprPtr Parser::chain(QStringView keyword, Expr::K kind, ExprPtr (Parser::*opera
     return e;
 }
 
+// not-expr ::= NOT not-expr | predicate
 ExprPtr Parser::notExpr() {
     Level level(*this);
     if (isKw(u"NOT")) {
@@ -41,6 +46,9 @@ ExprPtr Parser::notExpr() {
     return predicate();
 }
 
+// predicate ::= EXISTS (query) | additive [{= | <> | != | ^= | < | > | <= | >=} additive
+//             | [NOT] LIKE additive [ESCAPE additive] | [NOT] IN ({query | expr, ...})
+//             | [NOT] BETWEEN additive AND additive | IS [NOT] NULL]
 ExprPtr Parser::predicate() {
     if (isKw(u"EXISTS")) {
         const qsizetype pos = next().pos;
@@ -123,6 +131,7 @@ ExprPtr Parser::predicate() {
     return left;
 }
 
+// additive ::= multiplicative [{+ | - | ||} multiplicative]...
 ExprPtr Parser::additive() {
     ExprPtr left = multiplicative();
     for (;;) {
@@ -149,6 +158,7 @@ ExprPtr Parser::additive() {
     }
 }
 
+// multiplicative ::= unary [{* | /} unary]...
 ExprPtr Parser::multiplicative() {
     ExprPtr left = unary();
     while (isOp(u"*") || isOp(u"/")) {
@@ -163,6 +173,7 @@ ExprPtr Parser::multiplicative() {
     return left;
 }
 
+// unary ::= {- | +} unary | primary
 ExprPtr Parser::unary() {
     Level level(*this);
     if (isOp(u"-") || isOp(u"+")) {
@@ -182,6 +193,7 @@ ExprPtr Parser::unary() {
     return primary();
 }
 
+// call-args ::= ( [* | [DISTINCT | ALL] expr, ...] )
 std::vector<ExprPtr> Parser::callArgs(bool* star, bool* distinct) {
     std::vector<ExprPtr> args;
     expectOp(u"(");
@@ -205,6 +217,7 @@ std::vector<ExprPtr> Parser::callArgs(bool* star, bool* distinct) {
     return args;
 }
 
+// case ::= CASE [expr] WHEN expr THEN expr [WHEN expr THEN expr]... [ELSE expr] END
 ExprPtr Parser::caseExpr(qsizetype pos) {
     auto e = make(Expr::K::Case, pos);
     if (!isKw(u"WHEN")) {
@@ -226,6 +239,8 @@ ExprPtr Parser::caseExpr(qsizetype pos) {
     return e;
 }
 
+// primary ::= number | string | :bind | NULL | TRUE | FALSE | case | (query) | (expr)
+//           | name[.name]... [(+)] | name[.name]... call-args
 ExprPtr Parser::primary() {
     const Token& t = peek();
     const qsizetype pos = t.pos;

@@ -4,6 +4,9 @@ namespace zu::db::embedded {
 
 // --------------------------------------------------------------------------- queries
 
+// query ::= term [{UNION [ALL] | INTERSECT | MINUS} term]...
+//           [ORDER BY expr [ASC | DESC] [NULLS {FIRST | LAST}], ...]
+//           [FOR UPDATE [OF name, ...] [NOWAIT | WAIT [n]] [SKIP LOCKED]]
 SelectPtr Parser::select() {
     Level level(*this);
     auto s = std::make_unique<Select>();
@@ -59,6 +62,7 @@ SelectPtr Parser::select() {
     return s;
 }
 
+// term ::= (query) | query-block
 Select::Term Parser::selectTerm() {
     Select::Term term;
     if (isOp(u"(")) {
@@ -71,6 +75,7 @@ Select::Term Parser::selectTerm() {
     return term;
 }
 
+// alias ::= [AS] name        (a table's alias without AS)
 std::optional<Ident> Parser::alias(bool tableAlias) {
     if (acceptKw(u"AS")) {
         if (tableAlias) fail(933, QStringLiteral("SQL command not properly ended"));
@@ -84,6 +89,8 @@ std::optional<Ident> Parser::alias(bool tableAlias) {
     return std::nullopt;
 }
 
+// query-block ::= SELECT [DISTINCT | UNIQUE | ALL] {* | name.* | name.name.* | expr [alias]}, ...
+//                 FROM from-item, ... [WHERE expr] [GROUP BY expr, ...] [HAVING expr]
 std::unique_ptr<QueryBlock> Parser::queryBlock() {
     if (!acceptKw(u"SELECT")) {
         if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
@@ -139,6 +146,7 @@ std::unique_ptr<QueryBlock> Parser::queryBlock() {
     return q;
 }
 
+// from-primary ::= (from-item) | (query) [alias] | name [alias]
 FromItem Parser::fromPrimary() {
     FromItem item;
     item.pos = peek().pos;
@@ -162,6 +170,8 @@ FromItem Parser::fromPrimary() {
     return item;
 }
 
+// from-item ::= from-primary [{[INNER] JOIN | {LEFT | RIGHT | FULL} [OUTER] JOIN} from-primary ON expr
+//                             | CROSS JOIN from-primary]...
 FromItem Parser::fromItem() {
     Level level(*this);
     FromItem left = fromPrimary();
@@ -204,6 +214,7 @@ FromItem Parser::fromItem() {
 
 // --------------------------------------------------------------------------- DML
 
+// returning ::= {RETURNING | RETURN} expr, ... INTO :bind, ...
 std::optional<Returning> Parser::returning() {
     if (!acceptKw(u"RETURNING") && !acceptKw(u"RETURN")) return std::nullopt;
     Returning r;
@@ -222,6 +233,7 @@ std::optional<Returning> Parser::returning() {
     return r;
 }
 
+// insert ::= INSERT INTO name [alias] [(columns)] {VALUES (expr, ...) | query} [returning]
 Statement Parser::insert() {
     expectKw(u"INTO", 925, "missing INTO keyword");
     InsertStmt s;
@@ -251,6 +263,7 @@ Statement Parser::insert() {
     return s;
 }
 
+// update ::= UPDATE name [alias] SET column = expr, ... [WHERE expr] [returning]
 Statement Parser::update() {
     UpdateStmt s;
     s.table = dottedName();
@@ -268,6 +281,7 @@ Statement Parser::update() {
     return s;
 }
 
+// delete ::= DELETE [FROM] name [alias] [WHERE expr] [returning]
 Statement Parser::remove() {
     acceptKw(u"FROM");
     DeleteStmt s;

@@ -3,8 +3,8 @@
 #include "db/embedded/formats.h"
 #include "db/embedded/lob.h"
 #include "db/embedded/natives.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -43,7 +43,7 @@ const driver::Bind* findBind(const std::vector<driver::Bind>& binds, const QStri
 }
 
 [[noreturn]] void notAllBound() {
-    throw EOracleError::ora(1008, QStringLiteral("not all variables bound"));
+    raiseOra(ora::notAllBound);
 }
 
 void bindParams(EmbeddedSession& s, sqlite3_stmt* stmt, const QStringList& params,
@@ -399,7 +399,7 @@ void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
         if (own) m_session->rollback();
         if (e.ErrorCode() == 6550 || e.ErrorCode() == 1008 || !current) throw;
         throw EOracleError(e.ErrorCode(),
-                           e.message() + QStringLiteral("\nORA-06512: at line %1").arg(current->line));
+                           e.message() + u'\n' + oraError(ora::atLine, current->line).message());
     } catch (...) {
         if (own) m_session->rollback();
         throw;

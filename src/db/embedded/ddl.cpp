@@ -6,14 +6,14 @@ namespace zu::db::embedded {
 
 void Ddl::createIndex(const CreateIndexStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.table);
-    if (!t || t->type != u"TABLE") fail(942, QStringLiteral("table or view does not exist"));
+    if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
     const QString owner = s.name.size() >= 2 ? s.name[0].name : m_user;
     const QString name = s.name.back().name;
     requireUser(owner);
-    if (m_cat->index(owner, name)) fail(955, QStringLiteral("name is already used by an existing object"));
+    if (m_cat->index(owner, name)) raiseOra(ora::nameInUse);
     QStringList cols;
     for (const Ident& c : s.columns) {
-        if (t->columnIndex(c.name) < 0) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c.name));
+        if (t->columnIndex(c.name) < 0) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(c.name));
         cols << quoteName(c.name);
     }
     const QString sql =
@@ -21,8 +21,7 @@ void Ddl::createIndex(const CreateIndexStmt& s) {
             .arg(s.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(owner + u'.' + name),
                  quoteName(t->sqliteName()), cols.join(u", "));
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_CONSTRAINT)
-            fail(1452, QStringLiteral("cannot CREATE UNIQUE INDEX; duplicate keys found"));
+        if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_CONSTRAINT) raiseOra(ora::duplicateKeysFound);
         m_s.raise();
     }
     const qint64 id = addObject(owner, name, QStringLiteral("INDEX"));
@@ -63,8 +62,7 @@ void Ddl::createView(const CreateViewStmt& s) {
     const QString name = s.name.back().name;
     requireUser(owner);
     if (const ObjectInfo* old = m_cat->object(owner, name)) {
-        if (!s.orReplace || old->type != u"VIEW")
-            fail(955, QStringLiteral("name is already used by an existing object"));
+        if (!s.orReplace || old->type != u"VIEW") raiseOra(ora::nameInUse);
         execSql(m_db, QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoteName(old->sqliteName())));
         removeObject(old->id);
     }
@@ -76,8 +74,7 @@ void Ddl::createView(const CreateViewStmt& s) {
         names << c.name;
     Translation t = translateSelect(*s.select, ctx, names.isEmpty() ? nullptr : &names, true);
     if (!names.isEmpty() && names.size() != static_cast<qsizetype>(t.columns.size()))
-        fail(names.size() < static_cast<qsizetype>(t.columns.size()) ? 1730 : 1730,
-             QStringLiteral("invalid number of column names specified"));
+        raiseOra(ora::invalidColumnNameCount);
     TableDef def;
     QSet<QString> seen;
     QStringList labels;
@@ -85,9 +82,8 @@ void Ddl::createView(const CreateViewStmt& s) {
         ColumnInfo c;
         c.name = names.isEmpty() ? t.columns[i].label : names[static_cast<qsizetype>(i)];
         static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-        if (names.isEmpty() && !identifier.match(c.name).hasMatch())
-            fail(998, QStringLiteral("must name this expression with a column alias"));
-        if (seen.contains(c.name)) fail(957, QStringLiteral("duplicate column name"));
+        if (names.isEmpty() && !identifier.match(c.name).hasMatch()) raiseOra(ora::needsColumnAlias);
+        if (seen.contains(c.name)) raiseOra(ora::duplicateColumn);
         seen.insert(c.name);
         c.type = t.columns[i].type.type == DataType::Unknown ? SqlType::varchar(4000) : t.columns[i].type;
         def.columns.push_back(c);
@@ -106,8 +102,7 @@ void Ddl::createSynonym(const CreateSynonymStmt& s) {
     const QString name = s.name.back().name;
     if (!s.isPublic) requireUser(owner);
     if (const ObjectInfo* old = m_cat->object(owner, name)) {
-        if (!s.orReplace || old->type != u"SYNONYM")
-            fail(955, QStringLiteral("name is already used by an existing object"));
+        if (!s.orReplace || old->type != u"SYNONYM") raiseOra(ora::nameInUse);
         removeObject(old->id);
     }
     const QString targetOwner = s.target.size() >= 2 ? s.target[0].name : m_user;
@@ -122,11 +117,11 @@ void Ddl::createStored(const CreateStoredStmt& s) {
     requireUser(owner);
     const ObjectInfo* old = m_cat->object(owner, name, s.type);
     if (!old && s.type != u"TRIGGER" && s.type != u"PACKAGE BODY") requireFree(owner, name);
-    if (old && !s.orReplace) fail(955, QStringLiteral("name is already used by an existing object"));
+    if (old && !s.orReplace) raiseOra(ora::nameInUse);
     const ObjectInfo* table = nullptr;
     if (s.type == u"TRIGGER") {
         table = resolveRelation(*m_cat, m_user, s.table);
-        if (!table) fail(942, QStringLiteral("table or view does not exist"));
+        if (!table) raiseOra(ora::tableOrViewDoesNotExist);
     }
     qint64 id = 0;
     if (old) {
@@ -158,14 +153,11 @@ void Ddl::drop(const DropStmt& s) {
     const QString name = s.name.back().name;
     if (s.type == u"USER") {
         const QString user = s.name.front().name;
-        if (!m_cat->user(user)) fail(1918, QStringLiteral("user '%1' does not exist").arg(user));
+        if (!m_cat->user(user)) raiseOra(ora::userDoesNotExist, user);
         if (user == u"SYS" || user == u"SYSTEM" || user == m_s.user())
-            fail(user == m_s.user() ? 1940 : 1031,
-                 user == m_s.user() ? QStringLiteral("cannot drop a user that is currently connected")
-                                    : QStringLiteral("insufficient privileges"));
+            raiseOra(user == m_s.user() ? ora::userConnected : ora::insufficientPrivileges);
         const auto owned = m_cat->objectsOf(user);
-        if (!owned.empty() && !s.cascade)
-            fail(1922, QStringLiteral("CASCADE must be specified to drop '%1'").arg(user));
+        if (!owned.empty() && !s.cascade) raiseOra(ora::cascadeRequired, user);
         for (const ObjectInfo* o : owned) {
             if (!m_s.catalog()->byId(o->id)) continue;
             if (o->type == u"TABLE")
@@ -190,7 +182,7 @@ void Ddl::drop(const DropStmt& s) {
         return;
     }
     if (s.type == u"ROLE") {
-        if (!m_cat->isRole(name)) fail(1919, QStringLiteral("role '%1' does not exist").arg(name));
+        if (!m_cat->isRole(name)) raiseOra(ora::roleDoesNotExist, name);
         for (const char* sql : {"DELETE FROM zdb_roles WHERE role = ?1",
                                 "DELETE FROM zdb_role_privs WHERE granted_role = ?1 OR grantee = ?1",
                                 "DELETE FROM zdb_sys_privs WHERE grantee = ?1",
@@ -203,7 +195,7 @@ void Ddl::drop(const DropStmt& s) {
     const QString owner = s.isPublic ? QStringLiteral("PUBLIC") : ownerOf(s.name);
     if (s.type == u"TABLE" || s.type == u"VIEW") {
         const ObjectInfo* o = m_cat->object(owner, name, s.type);
-        if (!o) fail(942, QStringLiteral("table or view does not exist"));
+        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
         if (o->type == u"TABLE")
             dropTable(*o, s.cascade);
         else {
@@ -214,31 +206,26 @@ void Ddl::drop(const DropStmt& s) {
     }
     if (s.type == u"INDEX") {
         const ObjectInfo* o = m_cat->index(owner, name);
-        if (!o) fail(1418, QStringLiteral("specified index does not exist"));
+        if (!o) raiseOra(ora::noSuchIndex);
         for (const ObjectInfo* t : {m_cat->object(o->tableOwner, o->tableName)})
             if (t)
                 for (const ConstraintInfo& k : t->constraints)
-                    if (k.name == name && k.owner == owner)
-                        fail(2429,
-                             QStringLiteral("cannot drop index used for enforcement of unique/primary key"));
+                    if (k.name == name && k.owner == owner) raiseOra(ora::indexEnforcesKey);
         execSql(m_db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoteName(o->sqliteName())));
         removeObject(o->id);
         return;
     }
     if (s.type == u"TRIGGER") {
         const ObjectInfo* o = m_cat->trigger(owner, name);
-        if (!o) fail(4080, QStringLiteral("trigger '%1' does not exist").arg(name));
+        if (!o) raiseOra(ora::triggerDoesNotExist, name);
         removeObject(o->id);
         return;
     }
     const ObjectInfo* o = m_cat->object(owner, name, s.type);
     if (!o) {
-        if (s.type == u"SEQUENCE") fail(2289, QStringLiteral("sequence does not exist"));
-        if (s.type == u"SYNONYM")
-            fail(s.isPublic ? 1432 : 1434,
-                 s.isPublic ? QStringLiteral("public synonym to be dropped does not exist")
-                            : QStringLiteral("private synonym to be dropped does not exist"));
-        fail(4043, QStringLiteral("object %1 does not exist").arg(name));
+        if (s.type == u"SEQUENCE") raiseOra(ora::sequenceDoesNotExist);
+        if (s.type == u"SYNONYM") raiseOra(s.isPublic ? ora::noPublicSynonym : ora::noPrivateSynonym);
+        raiseOra(ora::objectDoesNotExist, name);
     }
     if (s.type == u"PACKAGE")
         if (const ObjectInfo* body = m_cat->object(owner, name, QStringLiteral("PACKAGE BODY")))
@@ -250,7 +237,7 @@ void Ddl::alterTrigger(const AlterTriggerStmt& s) {
     const QString owner = ownerOf(s.name);
     const QString name = s.name.back().name;
     const ObjectInfo* t = m_cat->trigger(owner, name);
-    if (!t) fail(4080, QStringLiteral("trigger '%1' does not exist").arg(name));
+    if (!t) raiseOra(ora::triggerDoesNotExist, name);
     if (s.action == u"COMPILE") return;
     Stmt u(m_db, "UPDATE zdb_triggers SET status = ? WHERE object_id = ?");
     u.bind(1, s.action == u"ENABLE" ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"))
@@ -260,7 +247,7 @@ void Ddl::alterTrigger(const AlterTriggerStmt& s) {
 
 void Ddl::truncate(const TruncateStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.table);
-    if (!t || t->type != u"TABLE") fail(942, QStringLiteral("table or view does not exist"));
+    if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quoteName(t->sqliteName())));
 }
 
@@ -295,9 +282,9 @@ void Ddl::run(const Statement& st) {
             else if constexpr (std::is_same_v<T, TruncateStmt>)
                 truncate(s);
             else if constexpr (std::is_same_v<T, KillSessionStmt>)
-                fail(3001, QStringLiteral("unimplemented feature"));
+                raiseOra(ora::unimplemented);
             else
-                fail(900, QStringLiteral("invalid SQL statement"));
+                raiseOra(ora::invalidStatement);
         },
         st);
 }

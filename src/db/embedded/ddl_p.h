@@ -3,6 +3,7 @@
 // What the DDL files share: the Ddl runner with one function per statement. Private to DDL; sessions
 // call EmbeddedSession::executeDdl.
 #include "db/embedded/instance.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/translator.h"
@@ -17,10 +18,6 @@
 namespace zu::db::embedded {
 
 using namespace ast;
-
-[[noreturn]] inline void fail(int code, const QString& text) {
-    throw EOracleError::ora(code, text);
-}
 
 // A table as the dictionary describes it, to create it in SQLite.
 struct TableDef {
@@ -57,11 +54,10 @@ public:
 private:
     QString ownerOf(const std::vector<Ident>& name) const { return name.size() >= 2 ? name[0].name : m_user; }
     void requireUser(const QString& owner) const {
-        if (!m_cat->user(owner)) fail(1918, QStringLiteral("user '%1' does not exist").arg(owner));
+        if (!m_cat->user(owner)) raiseOra(ora::userDoesNotExist, owner);
     }
     void requireFree(const QString& owner, const QString& name) const {
-        if (m_cat->object(owner, name))
-            fail(955, QStringLiteral("name is already used by an existing object"));
+        if (m_cat->object(owner, name)) raiseOra(ora::nameInUse);
     }
     qint64 addObject(const QString& owner, const QString& name, const QString& type) {
         Stmt s(m_db, "INSERT INTO zdb_objects(owner, object_name, object_type, created, last_ddl_time) "

@@ -48,7 +48,7 @@ ForeignTarget Ddl::foreignTarget(const ConstraintInfo& k, const QString& sqliteN
     for (const ObjectInfo* o : m_cat->objectsOf(k.refOwner))
         for (const ConstraintInfo& c : o->constraints)
             if (c.name == k.refConstraint) return {o->sqliteName(), c.columns};
-    fail(2270, QStringLiteral("no matching unique or primary key for this column-list"));
+    raiseOra(ora::noMatchingKey);
 }
 
 QString Ddl::tableSql(const QString& sqliteName, const TableDef& def) const {
@@ -64,9 +64,9 @@ SqlType Ddl::typeOf(const TypeSpec& t) const {
     SqlType s;
     const QString& n = t.name;
     auto textLength = [&](int max, int fallback) {
-        if (t.length < 0 && fallback < 0) fail(906, QStringLiteral("missing left parenthesis"));
+        if (t.length < 0 && fallback < 0) raiseOra(ora::missingLeftParenthesis);
         const int len = t.length < 0 ? fallback : t.length;
-        if (len < 1 || len > max) fail(910, QStringLiteral("specified length too long for its datatype"));
+        if (len < 1 || len > max) raiseOra(ora::lengthTooLong);
         return len;
     };
     if (n == u"NUMBER" || n == u"NUMERIC" || n == u"DECIMAL" || n == u"DEC" || n == u"INTEGER" ||
@@ -75,10 +75,8 @@ SqlType Ddl::typeOf(const TypeSpec& t) const {
         if (n != u"NUMBER" && t.precision < 0) s.scale = 0;
         if ((n == u"NUMERIC" || n == u"DECIMAL" || n == u"DEC") && t.precision < 0) s.precision = 38;
         if (t.precision >= 0 && s.scale < 0) s.scale = 0;
-        if (s.precision == 0 || s.precision > 38)
-            fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
-        if (s.scale < -84 || s.scale > 127)
-            fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"));
+        if (s.precision == 0 || s.precision > 38) raiseOra(ora::precisionOutOfRange);
+        if (s.scale < -84 || s.scale > 127) raiseOra(ora::scaleOutOfRange);
     } else if (n == u"FLOAT" || n == u"REAL") {
         s = SqlType::number(t.precision < 0 ? 126 : t.precision, -1);
         s.name = QStringLiteral("FLOAT");
@@ -113,7 +111,7 @@ SqlType Ddl::typeOf(const TypeSpec& t) const {
     } else if (n == u"ROWID") {
         s = SqlType::of(DataType::Rowid);
     } else {
-        fail(902, QStringLiteral("invalid datatype"));
+        raiseOra(ora::invalidDatatype);
     }
     return s;
 }
@@ -132,13 +130,12 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
     k.owner = owner;
     k.type = c.type;
     k.name = c.name ? c.name->name : nextConstraintName();
-    if (constraintExists(owner, k.name))
-        fail(2264, QStringLiteral("name already used by an existing constraint"));
+    if (constraintExists(owner, k.name)) raiseOra(ora::constraintNameInUse);
     for (const Ident& col : c.columns) {
         bool found = false;
         for (const ColumnInfo& ci : def.columns)
             found = found || ci.name == col.name;
-        if (!found) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col.name));
+        if (!found) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(col.name));
         k.columns << col.name;
     }
     if (c.type == 'C') k.searchCondition = c.checkText;
@@ -147,8 +144,7 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
         // A key of the table being created may point at the table itself.
         const bool self = !ref && c.refTable.back().name == m_creating &&
                           (c.refTable.size() == 1 ? m_user : c.refTable[0].name) == owner;
-        if (!self && (!ref || ref->type != u"TABLE"))
-            fail(942, QStringLiteral("table or view does not exist"));
+        if (!self && (!ref || ref->type != u"TABLE")) raiseOra(ora::tableOrViewDoesNotExist);
         QStringList refCols;
         for (const Ident& r : c.refColumns)
             refCols << r.name;
@@ -157,8 +153,7 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
             if (rk.type == 'P' && refCols.isEmpty()) target = &rk;
             if ((rk.type == 'P' || rk.type == 'U') && rk.columns == refCols) target = &rk;
         }
-        if (!target || target->columns.size() != k.columns.size())
-            fail(2270, QStringLiteral("no matching unique or primary key for this column-list"));
+        if (!target || target->columns.size() != k.columns.size()) raiseOra(ora::noMatchingKey);
         k.refOwner = target->owner;
         k.refConstraint = target->name;
         k.deleteRule = c.onDeleteCascade ? QStringLiteral("CASCADE") : QStringLiteral("NO ACTION");
@@ -248,13 +243,13 @@ void Ddl::createTable(const CreateTableStmt& s) {
             col.name = c.label;
             col.type = c.type.type == DataType::Unknown ? SqlType::varchar(4000) : c.type;
             if (col.type.type == DataType::Boolean) col.type = SqlType::number();
-            if (seen.contains(col.name)) fail(957, QStringLiteral("duplicate column name"));
+            if (seen.contains(col.name)) raiseOra(ora::duplicateColumn);
             seen.insert(col.name);
             def.columns.push_back(col);
         }
     }
     for (const ColumnDef& c : s.columns) {
-        if (seen.contains(c.name.name)) fail(957, QStringLiteral("duplicate column name"));
+        if (seen.contains(c.name.name)) raiseOra(ora::duplicateColumn);
         seen.insert(c.name.name);
         def.columns.push_back(columnOf(c));
     }
@@ -267,7 +262,7 @@ void Ddl::createTable(const CreateTableStmt& s) {
     bool primary = false;
     for (const ConstraintDef* k : defs) {
         if (k->type == 'P') {
-            if (primary) fail(2260, QStringLiteral("table can have only one primary key"));
+            if (primary) raiseOra(ora::onePrimaryKey);
             primary = true;
         }
         def.constraints.push_back(constraintOf(*k, owner, def));
@@ -278,8 +273,7 @@ void Ddl::createTable(const CreateTableStmt& s) {
     const QString sqliteName = owner + u'.' + name;
     execSql(m_db, tableSql(sqliteName, def));
     if (s.asSelect) {
-        if (!select.params.isEmpty())
-            fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+        if (!select.params.isEmpty()) raiseOra(ora::bindsInDdl);
         execSql(m_db,
                 QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(quoteName(sqliteName), select.sql));
     }
@@ -296,7 +290,7 @@ void Ddl::dropTable(const ObjectInfo& table, bool cascade) {
     refs.bind(1, table.id).bind(2, table.id);
     QHash<qint64, QStringList> children; // table -> its foreign keys to drop
     while (refs.step()) {
-        if (!cascade) fail(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
+        if (!cascade) raiseOra(ora::referencedByForeignKeys);
         children[refs.int64(2)] << refs.text(1);
     }
     // CASCADE CONSTRAINTS: the child tables lose those keys (and SQLite's copy of them).
@@ -340,10 +334,8 @@ void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
             .arg(quoteName(temp), common.isEmpty() ? QString() : QStringLiteral(", "), cols, quoteName(name));
     if (sqlite3_exec(m_db, copy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         const int ext = sqlite3_extended_errcode(m_db);
-        if (ext == SQLITE_CONSTRAINT_NOTNULL)
-            fail(2296, QStringLiteral("cannot enable constraint - null values found"));
-        if ((ext & 0xff) == SQLITE_CONSTRAINT)
-            fail(2437, QStringLiteral("cannot validate constraint - primary key violated"));
+        if (ext == SQLITE_CONSTRAINT_NOTNULL) raiseOra(ora::nullValuesFound);
+        if ((ext & 0xff) == SQLITE_CONSTRAINT) raiseOra(ora::primaryKeyViolated);
         m_s.raise();
     }
     // Indexes made with CREATE INDEX are made again on the new table.
@@ -368,18 +360,17 @@ void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
 
 void Ddl::alterTable(const AlterTableStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.name);
-    if (!t || t->type != u"TABLE") fail(942, QStringLiteral("table or view does not exist"));
+    if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
     TableDef def{t->columns, t->constraints};
     for (const ColumnDef& c : s.addColumns) {
-        if (t->columnIndex(c.name.name) >= 0)
-            fail(1430, QStringLiteral("column being added already exists in table"));
+        if (t->columnIndex(c.name.name) >= 0) raiseOra(ora::columnExists);
         def.columns.push_back(columnOf(c));
         for (const ConstraintDef& k : c.constraints)
             def.constraints.push_back(constraintOf(k, t->owner, def));
     }
     for (const ColumnDef& c : s.modifyColumns) {
         const int i = t->columnIndex(c.name.name);
-        if (i < 0) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c.name.name));
+        if (i < 0) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(c.name.name));
         ColumnInfo& col = def.columns[static_cast<size_t>(i)];
         col.type = typeOf(c.type);
         if (c.notNull) col.nullable = false;
@@ -387,16 +378,15 @@ void Ddl::alterTable(const AlterTableStmt& s) {
     }
     for (const Ident& d : s.dropColumns) {
         const int i = t->columnIndex(d.name);
-        if (i < 0) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(d.name));
+        if (i < 0) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(d.name));
         def.columns.erase(def.columns.begin() + i);
         for (const ConstraintInfo& k : def.constraints)
-            if (k.columns.contains(d.name))
-                fail(12991, QStringLiteral("column is referenced in a multi-column constraint"));
+            if (k.columns.contains(d.name)) raiseOra(ora::columnInMultiColumnConstraint);
     }
     for (const ConstraintDef& k : s.addConstraints) {
         if (k.type == 'P')
             for (const ConstraintInfo& old : def.constraints)
-                if (old.type == 'P') fail(2260, QStringLiteral("table can have only one primary key"));
+                if (old.type == 'P') raiseOra(ora::onePrimaryKey);
         def.constraints.push_back(constraintOf(k, t->owner, def));
         if (k.type == 'P')
             for (ColumnInfo& c : def.columns)

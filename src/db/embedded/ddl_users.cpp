@@ -5,8 +5,7 @@ namespace zu::db::embedded {
 void Ddl::user(const UserStmt& s) {
     const QString name = s.name.name;
     if (s.k == UserStmt::K::Create) {
-        if (m_cat->user(name) || m_cat->isRole(name))
-            fail(1920, QStringLiteral("user name '%1' conflicts with another user or role name").arg(name));
+        if (m_cat->user(name) || m_cat->isRole(name)) raiseOra(ora::userNameConflicts, name);
         const QString salt = newSalt();
         Stmt u(
             m_db,
@@ -19,7 +18,7 @@ void Ddl::user(const UserStmt& s) {
         u.exec();
         return;
     }
-    if (!m_cat->user(name)) fail(1918, QStringLiteral("user '%1' does not exist").arg(name));
+    if (!m_cat->user(name)) raiseOra(ora::userDoesNotExist, name);
     if (s.password) {
         const QString salt = newSalt();
         Stmt u(m_db, "UPDATE zdb_users SET salt = ?, hash = ? WHERE username = ?");
@@ -42,9 +41,7 @@ void Ddl::user(const UserStmt& s) {
 }
 
 void Ddl::role(const RoleStmt& s) {
-    if (m_cat->user(s.name.name) || m_cat->isRole(s.name.name))
-        fail(1921,
-             QStringLiteral("role name '%1' conflicts with another user or role name").arg(s.name.name));
+    if (m_cat->user(s.name.name) || m_cat->isRole(s.name.name)) raiseOra(ora::roleNameConflicts, s.name.name);
     Stmt r(m_db, "INSERT INTO zdb_roles(role) VALUES (?)");
     r.bind(1, s.name.name).exec();
 }
@@ -52,14 +49,14 @@ void Ddl::role(const RoleStmt& s) {
 void Ddl::grant(const GrantStmt& s) {
     for (const Ident& g : s.grantees)
         if (g.name != u"PUBLIC" && !m_cat->user(g.name) && !m_cat->isRole(g.name))
-            fail(1917, QStringLiteral("user or role '%1' does not exist").arg(g.name));
+            raiseOra(ora::userOrRoleDoesNotExist, g.name);
     const QString option = s.withOption ? QStringLiteral("YES") : QStringLiteral("NO");
     if (!s.object.empty()) {
         const QString owner = ownerOf(s.object);
         const ObjectInfo* o = m_cat->resolveSynonym(m_cat->object(owner, s.object.back().name));
         if (!o && s.object.size() == 1)
             o = m_cat->resolveSynonym(m_cat->object(QStringLiteral("PUBLIC"), s.object.back().name));
-        if (!o) fail(942, QStringLiteral("table or view does not exist"));
+        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
         QStringList privs;
         for (const QString& p : s.privileges) {
             if (p == u"ALL")
@@ -70,15 +67,14 @@ void Ddl::grant(const GrantStmt& s) {
                 privs << p;
         }
         for (const Ident& g : s.grantees) {
-            if (g.name == m_user)
-                fail(1749, QStringLiteral("you may not GRANT/REVOKE privileges to/from yourself"));
+            if (g.name == m_user) raiseOra(ora::grantToYourself);
             for (const QString& p : privs) {
                 if (s.revoke) {
                     Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = "
                                  "? AND privilege = ?");
                     d.bind(1, g.name).bind(2, o->owner).bind(3, o->name).bind(4, p).exec();
                     if (sqlite3_changes(m_db) == 0 && s.privileges.front() != u"ALL")
-                        fail(1927, QStringLiteral("cannot REVOKE privileges you did not grant"));
+                        raiseOra(ora::revokeNotGranted);
                 } else {
                     Stmt i(m_db, "INSERT OR REPLACE INTO zdb_tab_privs(grantee, owner, table_name, grantor, "
                                  "privilege, "
@@ -102,8 +98,7 @@ void Ddl::grant(const GrantStmt& s) {
                 if (s.revoke) {
                     Stmt d(m_db, "DELETE FROM zdb_role_privs WHERE grantee = ? AND granted_role = ?");
                     d.bind(1, g.name).bind(2, p).exec();
-                    if (sqlite3_changes(m_db) == 0)
-                        fail(1951, QStringLiteral("ROLE '%1' not granted to '%2'").arg(p, g.name));
+                    if (sqlite3_changes(m_db) == 0) raiseOra(ora::roleNotGranted, p, g.name);
                 } else {
                     Stmt i(m_db, "INSERT OR REPLACE INTO zdb_role_privs(grantee, granted_role, admin_option) "
                                  "VALUES (?,?,?)");
@@ -116,8 +111,7 @@ void Ddl::grant(const GrantStmt& s) {
                 if (s.revoke) {
                     Stmt d(m_db, "DELETE FROM zdb_sys_privs WHERE grantee = ? AND privilege = ?");
                     d.bind(1, g.name).bind(2, p).exec();
-                    if (sqlite3_changes(m_db) == 0)
-                        fail(1952, QStringLiteral("system privileges not granted to '%1'").arg(g.name));
+                    if (sqlite3_changes(m_db) == 0) raiseOra(ora::systemPrivilegesNotGranted, g.name);
                 } else {
                     Stmt i(m_db, "INSERT OR REPLACE INTO zdb_sys_privs(grantee, privilege, admin_option) "
                                  "VALUES (?,?,?)");

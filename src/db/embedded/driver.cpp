@@ -2,7 +2,7 @@
 
 #include "db/embedded/connection.h"
 #include "db/embedded/instance.h"
-#include "db/error.h"
+#include "db/embedded/oraerrors.h"
 
 #include <QFileInfo>
 
@@ -19,18 +19,15 @@ bool EmbeddedDriver::serves(const QString& service) {
 
 std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonParams& p) {
     const QString file = instanceFile(instancesFolder(), p.service.trimmed());
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        throw EOracleError::ora(12154,
-                                QStringLiteral("TNS:could not resolve the connect identifier specified"));
-    if (p.password.isEmpty())
-        throw EOracleError::ora(1005, QStringLiteral("null password given; logon denied"));
+    if (file.isEmpty() || !QFileInfo::exists(file)) raiseOra(ora::cannotResolveService);
+    if (p.password.isEmpty()) raiseOra(ora::nullPassword);
     std::shared_ptr<Instance> inst;
     try {
         inst = Instance::open(file, p.service.trimmed().toUpper());
     } catch (const EOracleError&) {
         throw;
     } catch (const zu::Error& e) {
-        throw EOracleError::ora(1034, QStringLiteral("ORACLE not available (%1)").arg(e.message()));
+        raiseOra(ora::notAvailable, e.message());
     }
     const QString user = p.user.trimmed().toUpper();
     const bool sysdba = p.mode == driver::ConnectMode::SysDba;
@@ -39,19 +36,19 @@ std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonPar
     const UserInfo* u = cat->user(user);
     if (!u || passwordHash(u->salt, p.password) != u->hash) {
         session->logOff(false);
-        throw EOracleError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
+        raiseOra(ora::invalidLogon);
     }
     if (u->locked) {
         session->logOff(false);
-        throw EOracleError::ora(28000, QStringLiteral("the account is locked"));
+        raiseOra(ora::accountLocked);
     }
     if (sysdba && !u->sysdba) {
         session->logOff(false);
-        throw EOracleError::ora(1031, QStringLiteral("insufficient privileges"));
+        raiseOra(ora::insufficientPrivileges);
     }
     if (!sysdba && user == u"SYS") {
         session->logOff(false);
-        throw EOracleError::ora(28009, QStringLiteral("connection as SYS should be as SYSDBA or SYSOPER"));
+        raiseOra(ora::sysNeedsSysdba);
     }
     session->start(*u);
     return std::make_unique<EmbeddedConnection>(std::move(session));

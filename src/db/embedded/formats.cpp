@@ -1,6 +1,6 @@
 #include "db/embedded/formats.h"
 
-#include "db/error.h"
+#include "db/embedded/oraerrors.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -16,10 +16,6 @@ namespace {
 const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char* const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
-
-[[noreturn]] void fail(int code, const char* text) {
-    throw EOracleError::ora(code, QString::fromLatin1(text));
-}
 
 // One element of a date mask.
 struct DateElement {
@@ -40,7 +36,7 @@ std::vector<DateElement> dateElements(const QString& mask) {
         const QChar c = mask[i];
         if (c == u'"') {
             const qsizetype close = mask.indexOf(u'"', i + 1);
-            if (close < 0) fail(1821, "date format not recognized");
+            if (close < 0) raiseOra(ora::dateFormatNotRecognized);
             out.push_back({QString(), mask.mid(i + 1, close - i - 1), QString()});
             i = close + 1;
             continue;
@@ -60,7 +56,7 @@ std::vector<DateElement> dateElements(const QString& mask) {
                 break;
             }
         }
-        if (!matched) fail(1821, "date format not recognized");
+        if (!matched) raiseOra(ora::dateFormatNotRecognized);
     }
     return out;
 }
@@ -170,7 +166,7 @@ QString formatDate(const QDateTime& d, const QString& mask) {
         else if (k == u"W")
             out += QString::number((date.day() - 1) / 7 + 1);
         else
-            fail(1821, "date format not recognized");
+            raiseOra(ora::dateFormatNotRecognized);
     }
     return out;
 }
@@ -209,7 +205,7 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
                     ++i;
             } else if (e.literal.size() > 1 || e.literal.front().isLetterOrNumber()) {
                 if (text.mid(i, e.literal.size()).compare(e.literal, Qt::CaseInsensitive) != 0)
-                    fail(1861, "literal does not match format string");
+                    raiseOra(ora::literalDoesNotMatchFormat);
                 i += e.literal.size();
             }
             continue;
@@ -227,7 +223,7 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
                     }
                 }
             }
-            if (!found) fail(1843, "not a valid month");
+            if (!found) raiseOra(ora::invalidMonth);
             continue;
         }
         if (k == u"DY" || k == u"DAY") {
@@ -244,7 +240,7 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
                 pm = t.startsWith(u'P');
                 i += 2;
             } else {
-                fail(1855, "AM/A.M. or PM/P.M. required");
+                raiseOra(ora::meridianRequired);
             }
             ampm = true;
             continue;
@@ -263,7 +259,7 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
         else if (k == u"J")
             width = 7;
         const std::optional<int> v = readDigits(width);
-        if (!v) fail(1858, "a non-numeric character was found where a numeric was expected");
+        if (!v) raiseOra(ora::nonNumericCharacter);
         const int digits = static_cast<int>(QString::number(*v).size());
         if (k == u"YYYY" || k == u"RRRR" || k == u"SYYYY")
             year = *v;
@@ -292,19 +288,19 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
         else if (k == u"DDD")
             dayOfYear = *v;
         else if (k == u"HH24") {
-            if (*v > 23) fail(1850, "hour must be between 0 and 23");
+            if (*v > 23) raiseOra(ora::hour24OutOfRange);
             hour = *v;
         } else if (k == u"HH" || k == u"HH12") {
-            if (*v < 1 || *v > 12) fail(1849, "hour must be between 1 and 12");
+            if (*v < 1 || *v > 12) raiseOra(ora::hour12OutOfRange);
             hour12 = *v;
         } else if (k == u"MI") {
-            if (*v > 59) fail(1851, "minutes must be between 0 and 59");
+            if (*v > 59) raiseOra(ora::minutesOutOfRange);
             minute = *v;
         } else if (k == u"SS") {
-            if (*v > 59) fail(1852, "seconds must be between 0 and 59");
+            if (*v > 59) raiseOra(ora::secondsOutOfRange);
             second = *v;
         } else if (k == u"SSSSS") {
-            if (*v > 86399) fail(1853, "seconds in day must be between 0 and 86399");
+            if (*v > 86399) raiseOra(ora::secondsInDayOutOfRange);
             hour = *v / 3600;
             minute = *v / 60 % 60;
             second = *v % 60;
@@ -317,24 +313,23 @@ QDateTime parseDate(const QString& text, const QString& mask, const QDate& today
                    k == u"SCC") {
             // Read and checked, not used for the date (as Oracle).
         } else {
-            fail(1821, "date format not recognized");
+            raiseOra(ora::dateFormatNotRecognized);
         }
     }
     skipBlanks();
-    if (i < n) fail(1830, "date format picture ends before converting entire input string");
+    if (i < n) raiseOra(ora::dateFormatEndsEarly);
     if (hour12 >= 0)
         hour = hour12 % 12 + (pm ? 12 : 0);
     else if (ampm && pm && hour < 12)
         hour += 12;
-    if (year < 1 || year > 9999) fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    if (year < 1 || year > 9999) raiseOra(ora::yearOutOfRange);
     QDate date;
     if (dayOfYear > 0) {
         date = QDate(year, 1, 1).addDays(dayOfYear - 1);
-        if (date.year() != year) fail(1848, "day of year must be between 1 and 365 (366 for leap year)");
+        if (date.year() != year) raiseOra(ora::dayOfYearOutOfRange);
     } else {
-        if (month < 1 || month > 12) fail(1843, "not a valid month");
-        if (day < 1 || day > QDate(year, month, 1).daysInMonth())
-            fail(1847, "day of month must be between 1 and last day of month");
+        if (month < 1 || month > 12) raiseOra(ora::invalidMonth);
+        if (day < 1 || day > QDate(year, month, 1).daysInMonth()) raiseOra(ora::dayOfMonthOutOfRange);
         date = QDate(year, month, day);
     }
     return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
@@ -465,15 +460,15 @@ QString formatNumber(double v, const QString& maskIn) {
                 ++fracDigits;
             }
         } else if (c == u'.' || c == u'D') {
-            if (point >= 0) fail(1481, "invalid number format model");
+            if (point >= 0) raiseOra(ora::invalidNumberFormat);
             point = i;
         } else if (c == u',' || c == u'G') {
-            if (point >= 0 || i == 0) fail(1481, "invalid number format model");
+            if (point >= 0 || i == 0) raiseOra(ora::invalidNumberFormat);
         } else {
-            fail(1481, "invalid number format model");
+            raiseOra(ora::invalidNumberFormat);
         }
     }
-    if (intDigits == 0 && fracDigits == 0) fail(1481, "invalid number format model");
+    if (intDigits == 0 && fracDigits == 0) raiseOra(ora::invalidNumberFormat);
     const int width = static_cast<int>(maskIn.size()) - (fm ? 2 : 0) + (signSuffix || miSuffix ? 0 : 1) -
                       (signPrefix ? 1 : 0);
     const bool negative = v < 0;

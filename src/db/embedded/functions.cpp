@@ -1,8 +1,8 @@
 #include "db/embedded/formats.h"
 #include "db/embedded/natives.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <QDateTime>
 #include <array>
@@ -25,10 +25,6 @@ bool isNull(sqlite3_value* v) {
     return sqlite3_value_type(v) == SQLITE_NULL;
 }
 
-[[noreturn]] void fail(int code, const QString& t) {
-    throw EOracleError::ora(code, t);
-}
-
 // A number argument: numbers as they are, text converted (ORA-01722 when it is not a number).
 Number number(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
@@ -38,7 +34,7 @@ Number number(sqlite3_value* v) {
         return Number{sqlite3_value_double(v)};
     default: {
         const auto n = parseNumber(text(v));
-        if (!n) fail(1722, QStringLiteral("invalid number"));
+        if (!n) raiseOra(ora::invalidNumber);
         return *n;
     }
     }
@@ -111,8 +107,7 @@ void resultDate(sqlite3_context* ctx, const QDateTime& d) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (d.date().year() < 1 || d.date().year() > 9999)
-        fail(1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+    if (d.date().year() < 1 || d.date().year() > 9999) raiseOra(ora::yearOutOfRange);
     resultText(ctx, isoDate(d));
 }
 
@@ -239,10 +234,10 @@ void f_div(sqlite3_context* c, int, sqlite3_value** a) {
     const Number x = number(a[0]), y = number(a[1]);
     const qint64* xi = std::get_if<qint64>(&x);
     const qint64* yi = std::get_if<qint64>(&y);
-    if (yi && *yi == 0) fail(1476, QStringLiteral("divisor is equal to zero"));
+    if (yi && *yi == 0) raiseOra(ora::divisorIsZero);
     if (xi && yi && *xi % *yi == 0) return sqlite3_result_int64(c, *xi / *yi);
     const double d = real(a[1]);
-    if (d == 0) fail(1476, QStringLiteral("divisor is equal to zero"));
+    if (d == 0) raiseOra(ora::divisorIsZero);
     resultNumber(c, real(a[0]) / d);
 }
 
@@ -282,7 +277,7 @@ double ceilOf(double v) {
     return std::ceil(v);
 }
 double squareRoot(double v) {
-    if (v < 0) fail(1428, QStringLiteral("argument '%1' is out of range").arg(numberToText(v)));
+    if (v < 0) raiseOra(ora::argumentOutOfRange, numberToText(v));
     return std::sqrt(v);
 }
 
@@ -330,7 +325,7 @@ QDateTime truncDate(const QDateTime& d, const QString& fmtIn) {
     if (fmt == u"MI") return QDateTime(day, QTime(d.time().hour(), d.time().minute()), Qt::UTC);
     if (fmt == u"D" || fmt == u"DY" || fmt == u"DAY")
         return QDateTime(day.addDays(-(day.dayOfWeek() % 7)), QTime(0, 0), Qt::UTC);
-    fail(1898, QStringLiteral("too many precision specifiers"));
+    raiseOra(ora::tooManyPrecisionSpecifiers);
 }
 
 void f_trunc_date(sqlite3_context* c, int argc, sqlite3_value** a) {
@@ -363,8 +358,7 @@ bool likeMatch(QStringView s, QStringView p, QChar escape) {
         if (pi < p.size()) {
             QChar pc = p[pi];
             if (!escape.isNull() && pc == escape) {
-                if (pi + 1 >= p.size())
-                    fail(1424, QStringLiteral("missing or illegal character following the escape character"));
+                if (pi + 1 >= p.size()) raiseOra(ora::badEscapeSequence);
                 if (s[si] == p[pi + 1]) {
                     ++si;
                     pi += 2;
@@ -394,8 +388,7 @@ void f_like(sqlite3_context* c, int argc, sqlite3_value** a) {
     QChar escape;
     if (argc > 2) {
         const QString e = text(a[2]);
-        if (e.size() != 1)
-            fail(1425, QStringLiteral("escape character must be character string of length 1"));
+        if (e.size() != 1) raiseOra(ora::badEscapeCharacter);
         escape = e.front();
     }
     sqlite3_result_int(c, likeMatch(anyText(a[0]), anyText(a[1]), escape) ? 1 : 0);
@@ -423,8 +416,7 @@ void f_instr(sqlite3_context* c, int argc, sqlite3_value** a) {
     const QString t = anyText(a[1]);
     const qint64 pos = argc > 2 ? integer(a[2]) : 1;
     const qint64 occurrence = argc > 3 ? integer(a[3]) : 1;
-    if (pos == 0 || occurrence < 1)
-        fail(1428, QStringLiteral("argument '%1' is out of range").arg(pos == 0 ? pos : occurrence));
+    if (pos == 0 || occurrence < 1) raiseOra(ora::argumentOutOfRange, pos == 0 ? pos : occurrence);
     qint64 found = 0;
     if (pos > 0) {
         qsizetype from = pos - 1;
@@ -584,7 +576,7 @@ void f_rowid(sqlite3_context* c, int, sqlite3_value** a) {
 void f_rowid_num(sqlite3_context* c, int, sqlite3_value** a) {
     if (isNull(a[0])) return sqlite3_result_null(c);
     const auto r = parseRowid(anyText(a[0]));
-    if (!r) fail(1410, QStringLiteral("invalid ROWID"));
+    if (!r) raiseOra(ora::invalidRowid);
     if (r->first != sqlite3_value_int64(a[1])) return sqlite3_result_null(c);
     sqlite3_result_int64(c, r->second);
 }
@@ -614,13 +606,12 @@ void f_store_num(sqlite3_context* c, int, sqlite3_value** a) {
     const int type = sqlite3_value_type(a[0]);
     if (type == SQLITE_INTEGER) {
         if (tooLarge(static_cast<double>(sqlite3_value_int64(a[0]))))
-            fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+            raiseOra(ora::valueTooLargeForPrecision);
         return sqlite3_result_value(c, a[0]);
     }
     Number n = number(a[0]);
     if (const qint64* i = std::get_if<qint64>(&n)) {
-        if (tooLarge(static_cast<double>(*i)))
-            fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+        if (tooLarge(static_cast<double>(*i))) raiseOra(ora::valueTooLargeForPrecision);
         return sqlite3_result_int64(c, *i);
     }
     double v = std::get<double>(n);
@@ -630,8 +621,7 @@ void f_store_num(sqlite3_context* c, int, sqlite3_value** a) {
         if (std::fabs(scaled - std::nearbyint(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled)))
             v = roundHalfAway(v, scale);
     }
-    if (tooLarge(v))
-        fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+    if (tooLarge(v)) raiseOra(ora::valueTooLargeForPrecision);
     resultNumber(c, v);
 }
 
@@ -659,11 +649,7 @@ void f_store_text(sqlite3_context* c, int, sqlite3_value** a) {
                 --end;
             s.truncate(end);
         }
-        if (s.size() > max)
-            fail(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)")
-                            .arg(text(a[3]))
-                            .arg(s.size())
-                            .arg(max));
+        if (s.size() > max) raiseOra(ora::valueTooLargeForColumn, text(a[3]), s.size(), max);
     }
     if (isChar && s.size() < max) s = s.leftJustified(max);
     if (s.isEmpty()) {
@@ -679,8 +665,7 @@ void f_store_raw(sqlite3_context* c, int, sqlite3_value** a) {
     if (sqlite3_value_type(a[0]) == SQLITE_BLOB) return sqlite3_result_value(c, a[0]);
     const QString t = anyText(a[0]);
     const QByteArray b = QByteArray::fromHex(t.toLatin1());
-    if (b.toHex().toUpper() != t.toUpper().toLatin1() && t.size() % 2 == 0)
-        fail(1465, QStringLiteral("invalid hex number"));
+    if (b.toHex().toUpper() != t.toUpper().toLatin1() && t.size() % 2 == 0) raiseOra(ora::invalidHexNumber);
     sqlite3_result_blob(c, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
 }
 
@@ -704,14 +689,12 @@ void f_nextval(sqlite3_context* c, int, sqlite3_value** a) {
            "FROM zdb_sequences q JOIN zdb_objects o ON o.object_id = q.object_id "
            "WHERE o.owner = ? AND o.object_name = ?");
     q.bind(1, owner).bind(2, name);
-    if (!q.step()) fail(2289, QStringLiteral("sequence does not exist"));
+    if (!q.step()) raiseOra(ora::sequenceDoesNotExist);
     const qint64 id = q.int64(0), increment = q.int64(2);
     qint64 next = q.int64(1) + increment;
     const bool hasMax = !q.isNull(4), hasMin = !q.isNull(3);
     if ((increment > 0 && hasMax && next > q.int64(4)) || (increment < 0 && hasMin && next < q.int64(3))) {
-        if (q.text(5) != u"Y")
-            fail(8004,
-                 QStringLiteral("sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated").arg(name));
+        if (q.text(5) != u"Y") raiseOra(ora::sequenceExhausted, name);
         next = increment > 0 ? (hasMin ? q.int64(3) : 1) : q.int64(4);
     }
     Stmt u(s.db(), "UPDATE zdb_sequences SET last_number = ? WHERE object_id = ?");
@@ -724,8 +707,7 @@ void f_currval(sqlite3_context* c, int, sqlite3_value** a) {
     EmbeddedSession& s = session(c);
     const QString key = text(a[0]) + u'.' + text(a[1]);
     auto it = s.currvals.find(key);
-    if (it == s.currvals.end())
-        fail(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(a[1])));
+    if (it == s.currvals.end()) raiseOra(ora::currvalNotDefined, text(a[1]));
     sqlite3_result_int64(c, *it);
 }
 

@@ -1,6 +1,6 @@
 #include "db/embedded/lexer.h"
 
-#include "db/error.h"
+#include "db/embedded/oraerrors.h"
 
 namespace zu::db::embedded {
 namespace {
@@ -62,21 +62,18 @@ std::vector<Token> tokenize(const QString& text) {
             i = j;
         } else if (c == u'"') {
             const qsizetype close = text.indexOf(u'"', i + 1);
-            if (close < 0)
-                throw EOracleError::ora(1740, QStringLiteral("missing double quote in identifier"));
+            if (close < 0) raiseOra(ora::missingDoubleQuote);
             t.type = Tok::QuotedIdent;
             t.text = text.mid(i + 1, close - i - 1);
-            if (t.text.isEmpty())
-                throw EOracleError::ora(1741, QStringLiteral("illegal zero-length identifier"));
-            if (t.text.contains(QChar(0))) throw EOracleError::ora(911, QStringLiteral("invalid character"));
+            if (t.text.isEmpty()) raiseOra(ora::emptyIdentifier);
+            if (t.text.contains(QChar(0))) raiseOra(ora::invalidCharacter);
             advanceLines(i, close);
             i = close + 1;
         } else if (c == u'\'') {
             QString s;
             qsizetype j = i + 1;
             for (;;) {
-                if (j >= n)
-                    throw EOracleError::ora(1756, QStringLiteral("quoted string not properly terminated"));
+                if (j >= n) raiseOra(ora::unterminatedString);
                 if (text[j] == u'\'') {
                     if (j + 1 < n && text[j + 1] == u'\'') {
                         s += u'\'';
@@ -123,8 +120,7 @@ std::vector<Token> tokenize(const QString& text) {
                     ++j;
                 if (j < n && text[j] == u'"') {
                     const qsizetype close = text.indexOf(u'"', j + 1);
-                    if (close < 0)
-                        throw EOracleError::ora(1740, QStringLiteral("missing double quote in identifier"));
+                    if (close < 0) raiseOra(ora::missingDoubleQuote);
                     t.text = text.mid(j + 1, close - j - 1).toUpper();
                     j = close + 1;
                 } else if (j < n && (identStart(text[j]) || text[j].isDigit())) {
@@ -133,7 +129,7 @@ std::vector<Token> tokenize(const QString& text) {
                         ++j;
                     t.text = text.mid(s, j - s).toUpper();
                 } else {
-                    throw EOracleError::ora(911, QStringLiteral("invalid character"));
+                    raiseOra(ora::invalidCharacter);
                 }
                 t.type = Tok::Bind;
                 i = j;
@@ -151,8 +147,7 @@ std::vector<Token> tokenize(const QString& text) {
                 }
             }
             if (!matched) {
-                if (!QStringLiteral("()[],.;+-*/=<>%@").contains(c))
-                    throw EOracleError::ora(911, QStringLiteral("invalid character"));
+                if (!QStringLiteral("()[],.;+-*/=<>%@").contains(c)) raiseOra(ora::invalidCharacter);
                 t.text = QString(c);
                 ++i;
             }

@@ -4,10 +4,10 @@
 #include "db/embedded/cursor.h"
 #include "db/embedded/dictionary.h"
 #include "db/embedded/formats.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/platform.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -154,7 +154,7 @@ void EmbeddedSession::endTransaction() {
 void EmbeddedSession::killSession(const QString& target) {
     static const QRegularExpression re(QStringLiteral(R"(^\s*(\d+)\s*,\s*(\d+)\s*$)"));
     const auto m = re.match(target);
-    if (!m.hasMatch()) throw EOracleError::ora(26, QStringLiteral("missing or invalid session ID"));
+    if (!m.hasMatch()) raiseOra(ora::invalidSessionId);
     const int sid = m.captured(1).toInt(), serial = m.captured(2).toInt();
     // ALTER SYSTEM: SYS, the DBA role or the privilege itself.
     bool allowed = m_user == u"SYS";
@@ -164,13 +164,13 @@ void EmbeddedSession::killSession(const QString& target) {
         s.bind(1, m_user);
         allowed = s.step();
     }
-    if (!allowed) throw EOracleError::ora(1031, QStringLiteral("insufficient privileges"));
-    if (sid == m_live.sid) throw EOracleError::ora(27, QStringLiteral("cannot kill current session"));
+    if (!allowed) raiseOra(ora::insufficientPrivileges);
+    if (sid == m_live.sid) raiseOra(ora::cannotKillCurrentSession);
     switch (m_instance->registry().kill(sid, serial)) {
     case SessionRegistry::KillResult::NoSuchSession:
-        throw EOracleError::ora(30, QStringLiteral("User session ID does not exist."));
+        raiseOra(ora::noSuchSession);
     case SessionRegistry::KillResult::AlreadyKilled:
-        throw EOracleError::ora(31, QStringLiteral("session marked for kill"));
+        raiseOra(ora::sessionMarkedForKill);
     case SessionRegistry::KillResult::Killed:
         break;
     }

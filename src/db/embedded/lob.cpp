@@ -1,8 +1,8 @@
 #include "db/embedded/lob.h"
 
 #include "db/embedded/cursor.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <sqlite3.h>
 
@@ -33,7 +33,7 @@ void EmbeddedLob::write(const QString& text) {
 
 std::shared_ptr<EmbeddedSession> EmbeddedLob::session() {
     auto s = m_session.lock();
-    if (!s) throw EOracleError::ora(22922, QStringLiteral("nonexistent LOB value"));
+    if (!s) raiseOra(ora::nonexistentLob);
     s->checkOpen();
     return s;
 }

@@ -1,10 +1,10 @@
 #include "db/embedded/natives.h"
 
 #include "db/embedded/formats.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/registry.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -64,7 +64,7 @@ std::optional<qint64> keyMaximum(EmbeddedSession& s, const QString& owner, const
 // key column is the table's single-column primary key, else its first NUMBER column.
 Value getSequence(EmbeddedSession& s, const QString& owner, std::vector<Value>& args) {
     const QString table = args[0].AsString().trimmed().toUpper();
-    if (table.isEmpty()) throw EOracleError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+    if (table.isEmpty()) raiseOra(ora::numericOrValueError);
     qint64 highest = 0;
     Stmt last(s.db(), "SELECT last_value FROM zdb_getsequence WHERE owner = ? AND table_name = ?");
     last.bind(1, owner).bind(2, table);
@@ -179,18 +179,14 @@ Value ardaPerform(EmbeddedSession& s, const QString&, std::vector<Value>& args) 
 Value activateLargeRb(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     const QString name = args[0].AsString().trimmed().toUpper();
     const QString state = args[1].AsString().trimmed().toUpper();
-    if (state != u"ONLINE" && state != u"OFFLINE")
-        throw EOracleError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+    if (state != u"ONLINE" && state != u"OFFLINE") raiseOra(ora::numericOrValueError);
     s.commit();
     s.beginWrite();
     try {
         Stmt find(s.db(), "SELECT status FROM zdb_rollback_segs WHERE segment_name = ?");
         find.bind(1, name);
-        if (!find.step())
-            throw EOracleError::ora(1534, QStringLiteral("rollback segment '%1' doesn't exist").arg(name));
-        if (name == u"SYSTEM" && state == u"OFFLINE")
-            throw EOracleError::ora(
-                1541, QStringLiteral("system tablespace cannot be brought offline; shut down if necessary"));
+        if (!find.step()) raiseOra(ora::noRollbackSegment, name);
+        if (name == u"SYSTEM" && state == u"OFFLINE") raiseOra(ora::systemCannotGoOffline);
         Stmt set(s.db(), "UPDATE zdb_rollback_segs SET status = ? WHERE segment_name = ?");
         set.bind(1, state).bind(2, name).exec();
     } catch (...) {

@@ -43,13 +43,13 @@ const QSet<QString>& fromContinuations() {
 //             | COMMIT [WORK] | ROLLBACK [WORK] [TO [SAVEPOINT] name] | SAVEPOINT name
 //             | TRUNCATE TABLE name [storage] | COMMENT ON ... | SET {ROLE | TRANSACTION} ...
 Statement Parser::statement() {
-    if (atEnd()) fail(900, QStringLiteral("invalid SQL statement"));
+    if (atEnd()) raiseOra(ora::invalidStatement);
     if (isKw(u"SELECT") || (isOp(u"(") && startsSelect(0))) {
         SelectPtr s = select();
         expectEnd();
         return s;
     }
-    if (isKw(u"WITH")) fail(3001, QStringLiteral("unimplemented feature"));
+    if (isKw(u"WITH")) raiseOra(ora::unimplemented);
     if (acceptKw(u"INSERT")) return insert();
     if (acceptKw(u"UPDATE")) return update();
     if (acceptKw(u"DELETE")) return remove();
@@ -97,8 +97,8 @@ Statement Parser::statement() {
     }
     if (isKw(u"ANALYZE") || isKw(u"MERGE") || isKw(u"LOCK") || isKw(u"RENAME") || isKw(u"EXPLAIN") ||
         isKw(u"CALL") || isKw(u"AUDIT") || isKw(u"NOAUDIT"))
-        fail(3001, QStringLiteral("unimplemented feature"));
-    fail(900, QStringLiteral("invalid SQL statement"));
+        raiseOra(ora::unimplemented);
+    raiseOra(ora::invalidStatement);
 }
 
 ast::Statement parseStatement(const QString& text) {

@@ -7,18 +7,12 @@ namespace zu::db::embedded {
 // block ::= BEGIN {:bind := expr; | NULL; | COMMIT [WORK]; | ROLLBACK [WORK]; | name [call-args];}...
 //           END [name];
 Statement Parser::block() {
-    if (isKw(u"DECLARE")) fail(3001, QStringLiteral("unimplemented feature"));
+    if (isKw(u"DECLARE")) raiseOra(ora::unimplemented);
     next(); // BEGIN
     BlockStmt b;
-    auto plsFail = [&](const Token& at, const QString& pls) {
-        throw EOracleError(
-            6550, QStringLiteral("ORA-06550: line %1, column %2:\n%3").arg(at.line).arg(at.column).arg(pls));
-    };
     auto encountered = [&](const Token& t) {
         const QString what = t.type == Tok::End ? QStringLiteral("end-of-file") : t.text;
-        plsFail(t, QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the "
-                                  "following:\n")
-                       .arg(what.toUpper()));
+        raisePls(t.line, t.column, plsText(pls::encounteredExpecting, what.toUpper()), false);
     };
     while (!isKw(u"END")) {
         if (atEnd()) encountered(peek());
@@ -40,12 +34,12 @@ Statement Parser::block() {
             acceptKw(u"WORK");
         } else if (first.type == Tok::Ident || first.type == Tok::QuotedIdent) {
             if (reservedWords().contains(first.text) && first.type == Tok::Ident)
-                plsFail(first, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(first.text));
+                raisePls(first.line, first.column, plsText(pls::encountered, first.text), false);
             step.k = BlockStmt::Step::K::Call;
             step.nameLine = first.line;
             step.nameColumn = first.column;
-            step.name = dottedName(904, "invalid identifier");
-            if (isOp(u":=")) fail(3001, QStringLiteral("unimplemented feature"));
+            step.name = dottedName(ora::invalidIdentifier);
+            if (isOp(u":=")) raiseOra(ora::unimplemented);
             if (isOp(u"(")) {
                 bool star = false, distinct = false;
                 step.args = callArgs(&star, &distinct);

@@ -6,10 +6,10 @@ namespace zu::db::embedded {
 
 // integer ::= number
 int Parser::integer() {
-    if (peek().type != Tok::Number) fail(2017, QStringLiteral("integer value required"));
+    if (peek().type != Tok::Number) raiseOra(ora::integerRequired);
     bool ok = false;
     const int v = next().text.toInt(&ok);
-    if (!ok) fail(2017, QStringLiteral("integer value required"));
+    if (!ok) raiseOra(ora::integerRequired);
     return v;
 }
 
@@ -20,7 +20,7 @@ qint64 Parser::signedInteger() {
         negative = true;
     else
         acceptOp(u"+");
-    if (peek().type != Tok::Number) fail(2017, QStringLiteral("integer value required"));
+    if (peek().type != Tok::Number) raiseOra(ora::integerRequired);
     bool ok = false;
     const qint64 v = next().text.toLongLong(&ok);
     if (!ok) {
@@ -43,7 +43,7 @@ void Parser::skipBalanced() {
             ++depth;
         else if (isOp(u")"))
             --depth;
-        if (atEnd()) fail(907, QStringLiteral("missing right parenthesis"));
+        if (atEnd()) raiseOra(ora::missingRightParenthesis);
         next();
     } while (depth > 0);
 }
@@ -51,7 +51,7 @@ void Parser::skipBalanced() {
 // type ::= name [( {length | precision | *} [, scale] [BYTE | CHAR] )] [WITH [LOCAL] TIME ZONE]
 TypeSpec Parser::typeSpec() {
     TypeSpec t;
-    if (peek().type != Tok::Ident) fail(902, QStringLiteral("invalid datatype"));
+    if (peek().type != Tok::Ident) raiseOra(ora::invalidDatatype);
     QString name = next().text;
     if (name == u"LONG" && acceptKw(u"RAW")) name = QStringLiteral("LONG RAW");
     if (name == u"DOUBLE") {
@@ -88,7 +88,7 @@ TypeSpec Parser::typeSpec() {
         QStringLiteral("PLS_INTEGER"),
         QStringLiteral("BOOLEAN"),
     };
-    if (!known.contains(name)) fail(902, QStringLiteral("invalid datatype"));
+    if (!known.contains(name)) raiseOra(ora::invalidDatatype);
     t.name = name;
     if (acceptOp(u"(")) {
         if (acceptOp(u"*")) {
@@ -147,13 +147,13 @@ ConstraintDef Parser::constraintDef(std::optional<Ident> name) {
     } else if (isKw(u"CHECK")) {
         next();
         c.type = 'C';
-        if (!isOp(u"(")) fail(906, QStringLiteral("missing left parenthesis"));
+        if (!isOp(u"(")) raiseOra(ora::missingLeftParenthesis);
         const qsizetype start = peek().end;
         skipBalanced();
         const qsizetype stop = m_toks[m_i - 1].pos;
         c.checkText = m_text.mid(start, stop - start).trimmed();
     } else {
-        fail(902, QStringLiteral("invalid datatype"));
+        raiseOra(ora::invalidDatatype);
     }
     if (c.type == 'R' && acceptKw(u"ON")) {
         expectKw(u"DELETE");
@@ -185,14 +185,14 @@ ColumnDef Parser::columnDef() {
             col.defaultExpr = expr();
             col.defaultText = m_text.mid(start, col.defaultExpr->end - start);
         } else if (acceptKw(u"NOT")) {
-            expectKw(u"NULL", 908, "missing NULL keyword");
+            expectKw(u"NULL", ora::missingNullKeyword);
             col.notNull = true;
         } else if (acceptKw(u"NULL")) {
         } else if (isKw(u"CONSTRAINT")) {
             next();
             Ident name = ident();
             if (acceptKw(u"NOT")) {
-                expectKw(u"NULL", 908, "missing NULL keyword");
+                expectKw(u"NULL", ora::missingNullKeyword);
                 col.notNull = true;
             } else {
                 col.constraints.push_back(constraintDef(name));
@@ -239,7 +239,7 @@ Statement Parser::createTable() {
         skipBalanced();
     }
     expectEnd();
-    if (s.columns.empty() && !s.asSelect) fail(906, QStringLiteral("missing left parenthesis"));
+    if (s.columns.empty() && !s.asSelect) raiseOra(ora::missingLeftParenthesis);
     return s;
 }
 
@@ -274,7 +274,7 @@ Statement Parser::createSequence() {
         } else if (acceptKw(u"INCREMENT")) {
             expectKw(u"BY");
             s.increment = signedInteger();
-            if (s.increment == 0) fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
+            if (s.increment == 0) raiseOra(ora::zeroIncrement);
         } else if (acceptKw(u"MINVALUE")) {
             s.minValue = signedInteger();
         } else if (acceptKw(u"MAXVALUE")) {
@@ -286,7 +286,7 @@ Statement Parser::createSequence() {
         } else if (acceptKw(u"NOMINVALUE") || acceptKw(u"NOMAXVALUE") || acceptKw(u"NOCACHE") ||
                    acceptKw(u"NOCYCLE") || acceptKw(u"ORDER") || acceptKw(u"NOORDER")) {
         } else {
-            fail(933, QStringLiteral("SQL command not properly ended"));
+            raiseOra(ora::notProperlyEnded);
         }
     }
     if (!startGiven) {
@@ -345,7 +345,7 @@ Statement Parser::createStored(bool orReplace, qsizetype start) {
     s.orReplace = orReplace;
     s.type = next().text;
     if (s.type == u"PACKAGE" && acceptKw(u"BODY")) s.type = QStringLiteral("PACKAGE BODY");
-    s.name = dottedName(4050, "invalid or missing procedure, function, or package name");
+    s.name = dottedName(ora::invalidRoutineName);
     if (s.type == u"TRIGGER") {
         QStringList timing, events;
         while (!atEnd() && !isKw(u"ON")) {
@@ -386,24 +386,24 @@ Statement Parser::createStored(bool orReplace, qsizetype start) {
 Statement Parser::createUser() {
     UserStmt s;
     s.k = UserStmt::K::Create;
-    s.name = ident(1935, "missing user or role name");
-    if (!acceptKw(u"IDENTIFIED")) fail(922, QStringLiteral("missing or invalid option"));
-    if (acceptKw(u"EXTERNALLY") || acceptKw(u"GLOBALLY")) fail(3001, QStringLiteral("unimplemented feature"));
+    s.name = ident(ora::missingUserName);
+    if (!acceptKw(u"IDENTIFIED")) raiseOra(ora::invalidOption);
+    if (acceptKw(u"EXTERNALLY") || acceptKw(u"GLOBALLY")) raiseOra(ora::unimplemented);
     expectKw(u"BY");
     const Token& pw = peek();
     if (pw.type == Tok::QuotedIdent || pw.type == Tok::Ident) {
         next();
         s.password = pw.text;
     } else {
-        fail(988, QStringLiteral("missing or invalid password(s)"));
+        raiseOra(ora::invalidPassword);
     }
     while (!atEnd()) {
         if (acceptKw(u"DEFAULT")) {
             expectKw(u"TABLESPACE");
-            s.defaultTablespace = ident(959, "tablespace does not exist");
+            s.defaultTablespace = ident(ora::tablespaceDoesNotExist);
         } else if (acceptKw(u"TEMPORARY")) {
             expectKw(u"TABLESPACE");
-            s.temporaryTablespace = ident(959, "tablespace does not exist");
+            s.temporaryTablespace = ident(ora::tablespaceDoesNotExist);
         } else if (acceptKw(u"QUOTA")) {
             if (!acceptKw(u"UNLIMITED")) {
                 integer();
@@ -425,7 +425,7 @@ Statement Parser::createUser() {
         } else if (acceptKw(u"PROFILE")) {
             ident();
         } else {
-            fail(922, QStringLiteral("missing or invalid option"));
+            raiseOra(ora::invalidOption);
         }
     }
     return s;
@@ -442,7 +442,7 @@ Statement Parser::create() {
         orReplace = true;
     }
     if (acceptKw(u"FORCE") || acceptKw(u"NOFORCE")) {
-        if (!isKw(u"VIEW")) fail(901, QStringLiteral("invalid CREATE command"));
+        if (!isKw(u"VIEW")) raiseOra(ora::invalidCreate);
     }
     if (isKw(u"TABLE") && !orReplace) {
         next();
@@ -471,15 +471,15 @@ Statement Parser::create() {
     if (acceptKw(u"USER")) return createUser();
     if (acceptKw(u"ROLE")) {
         RoleStmt r;
-        r.name = ident(1937, "missing or invalid role name");
+        r.name = ident(ora::invalidRoleName);
         skipToEnd();
         return r;
     }
     if (isKw(u"TYPE") || isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"CLUSTER") ||
         isKw(u"DIRECTORY") || isKw(u"PROFILE") || isKw(u"MATERIALIZED") || isKw(u"TEMPORARY") ||
         isKw(u"UNDO") || isKw(u"BIGFILE") || isKw(u"SMALLFILE"))
-        fail(3001, QStringLiteral("unimplemented feature"));
-    fail(901, QStringLiteral("invalid CREATE command"));
+        raiseOra(ora::unimplemented);
+    raiseOra(ora::invalidCreate);
 }
 
 // drop ::= DROP {TABLE | VIEW | SEQUENCE | [PUBLIC] SYNONYM | INDEX | PACKAGE [BODY] | FUNCTION
@@ -503,8 +503,8 @@ Statement Parser::drop() {
     };
     if (!kinds.contains(s.type)) {
         if (s.type == u"TABLESPACE" || s.type == u"ROLLBACK" || s.type == u"TYPE")
-            fail(3001, QStringLiteral("unimplemented feature"));
-        fail(950, QStringLiteral("invalid DROP option"));
+            raiseOra(ora::unimplemented);
+        raiseOra(ora::invalidDropOption);
     }
     s.name = dottedName();
     while (!atEnd()) {
@@ -513,7 +513,7 @@ Statement Parser::drop() {
             acceptKw(u"CONSTRAINTS");
         } else if (acceptKw(u"PURGE") || acceptKw(u"FORCE")) {
         } else {
-            fail(933, QStringLiteral("SQL command not properly ended"));
+            raiseOra(ora::notProperlyEnded);
         }
     }
     return s;
@@ -540,7 +540,7 @@ Statement Parser::alter() {
             s.action = QStringLiteral("COMPILE");
             skipToEnd();
         } else
-            fail(922, QStringLiteral("missing or invalid option"));
+            raiseOra(ora::invalidOption);
         expectEnd();
         return s;
     }
@@ -552,26 +552,25 @@ Statement Parser::alter() {
         if (acceptKw(u"KILL")) {
             expectKw(u"SESSION");
             KillSessionStmt s;
-            if (peek().type != Tok::String) fail(26, QStringLiteral("missing or invalid session ID"));
+            if (peek().type != Tok::String) raiseOra(ora::invalidSessionId);
             s.target = next().text;
             if (acceptKw(u"IMMEDIATE")) s.immediate = true;
             expectEnd();
             return s;
         }
-        fail(3001, QStringLiteral("unimplemented feature"));
+        raiseOra(ora::unimplemented);
     }
     if (acceptKw(u"USER")) {
         UserStmt s;
         s.k = UserStmt::K::Alter;
-        s.name = ident(1935, "missing user or role name");
+        s.name = ident(ora::missingUserName);
         bool any = false;
         while (!atEnd()) {
             any = true;
             if (acceptKw(u"IDENTIFIED")) {
                 expectKw(u"BY");
                 const Token& pw = peek();
-                if (pw.type != Tok::QuotedIdent && pw.type != Tok::Ident)
-                    fail(988, QStringLiteral("missing or invalid password(s)"));
+                if (pw.type != Tok::QuotedIdent && pw.type != Tok::Ident) raiseOra(ora::invalidPassword);
                 next();
                 s.password = pw.text;
                 if (acceptKw(u"REPLACE")) next();
@@ -581,10 +580,10 @@ Statement Parser::alter() {
                     continue;
                 }
                 expectKw(u"TABLESPACE");
-                s.defaultTablespace = ident(959, "tablespace does not exist");
+                s.defaultTablespace = ident(ora::tablespaceDoesNotExist);
             } else if (acceptKw(u"TEMPORARY")) {
                 expectKw(u"TABLESPACE");
-                s.temporaryTablespace = ident(959, "tablespace does not exist");
+                s.temporaryTablespace = ident(ora::tablespaceDoesNotExist);
             } else if (acceptKw(u"ACCOUNT")) {
                 if (acceptKw(u"LOCK"))
                     s.lock = true;
@@ -602,10 +601,10 @@ Statement Parser::alter() {
             } else if (acceptKw(u"PROFILE")) {
                 ident();
             } else {
-                fail(922, QStringLiteral("missing or invalid option"));
+                raiseOra(ora::invalidOption);
             }
         }
-        if (!any) fail(922, QStringLiteral("missing or invalid option"));
+        if (!any) raiseOra(ora::invalidOption);
         return s;
     }
     if (acceptKw(u"TABLE")) {
@@ -651,7 +650,7 @@ Statement Parser::alter() {
                 expectOp(u")");
             }
         } else {
-            fail(3001, QStringLiteral("unimplemented feature"));
+            raiseOra(ora::unimplemented);
         }
         while (!atEnd())
             skipBalanced(); // storage clauses
@@ -664,8 +663,8 @@ Statement Parser::alter() {
         return NoopStmt{QStringLiteral("ALTER")};
     }
     if (isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"ROLE"))
-        fail(3001, QStringLiteral("unimplemented feature"));
-    fail(940, QStringLiteral("invalid ALTER command"));
+        raiseOra(ora::unimplemented);
+    raiseOra(ora::invalidAlter);
 }
 
 // grant ::= {GRANT | REVOKE} privilege [(columns)], ... [ON name] {TO | FROM} {user | PUBLIC}, ...
@@ -682,24 +681,23 @@ Statement Parser::grant(bool revoke) {
                 skipBalanced(); // column list
                 continue;
             }
-            if (peek().type != Tok::Ident && peek().type != Tok::QuotedIdent)
-                fail(990, QStringLiteral("missing or invalid privilege"));
+            if (peek().type != Tok::Ident && peek().type != Tok::QuotedIdent) raiseOra(ora::invalidPrivilege);
             words << next().text;
         }
-        if (words.isEmpty()) fail(990, QStringLiteral("missing or invalid privilege"));
+        if (words.isEmpty()) raiseOra(ora::invalidPrivilege);
         if (words == QStringList{QStringLiteral("ALL"), QStringLiteral("PRIVILEGES")}) words.removeLast();
         s.privileges << words.join(u' ');
     } while (acceptOp(u","));
     if (acceptKw(u"ON")) s.object = dottedName();
-    if (!acceptKw(target)) fail(905, QStringLiteral("missing keyword"));
+    if (!acceptKw(target)) raiseOra(ora::missingKeyword);
     do {
         if (acceptKw(u"PUBLIC"))
             s.grantees.push_back(Ident{QStringLiteral("PUBLIC"), false, 0});
         else
-            s.grantees.push_back(ident(987, "missing or invalid username(s)"));
+            s.grantees.push_back(ident(ora::invalidUsernames));
     } while (acceptOp(u","));
     if (acceptKw(u"WITH")) {
-        if (!acceptKw(u"ADMIN") && !acceptKw(u"GRANT")) fail(905, QStringLiteral("missing keyword"));
+        if (!acceptKw(u"ADMIN") && !acceptKw(u"GRANT")) raiseOra(ora::missingKeyword);
         expectKw(u"OPTION");
         s.withOption = true;
     }

@@ -65,8 +65,7 @@ ExprPtr Parser::predicate() {
                               t.text == u"<" || t.text == u">" || t.text == u"<=" || t.text == u">=")) {
         QString op = next().text;
         if (op == u"!=" || op == u"^=") op = QStringLiteral("<>");
-        if (isKw(u"ANY") || isKw(u"SOME") || isKw(u"ALL"))
-            fail(3001, QStringLiteral("unimplemented feature"));
+        if (isKw(u"ANY") || isKw(u"SOME") || isKw(u"ALL")) raiseOra(ora::unimplemented);
         auto e = make(Expr::K::Cmp, left->pos);
         e->text = op;
         e->args.push_back(std::move(left));
@@ -123,7 +122,7 @@ ExprPtr Parser::predicate() {
     if (acceptKw(u"IS")) {
         auto e = make(Expr::K::IsNull, left->pos);
         e->negated = acceptKw(u"NOT");
-        if (!acceptKw(u"NULL")) fail(908, QStringLiteral("missing NULL keyword"));
+        if (!acceptKw(u"NULL")) raiseOra(ora::missingNullKeyword);
         e->args.push_back(std::move(left));
         close(*e);
         return e;
@@ -209,8 +208,7 @@ std::vector<ExprPtr> Parser::callArgs(bool* star, bool* distinct) {
     else
         acceptKw(u"ALL");
     do {
-        if (peek().type == Tok::Ident && peek(1).op(u"=") && peek(2).op(u">"))
-            fail(3001, QStringLiteral("unimplemented feature"));
+        if (peek().type == Tok::Ident && peek(1).op(u"=") && peek(2).op(u">")) raiseOra(ora::unimplemented);
         args.push_back(expr());
     } while (acceptOp(u","));
     expectOp(u")");
@@ -224,7 +222,7 @@ ExprPtr Parser::caseExpr(qsizetype pos) {
         e->hasOperand = true;
         e->args.push_back(expr());
     }
-    if (!isKw(u"WHEN")) fail(905, QStringLiteral("missing keyword"));
+    if (!isKw(u"WHEN")) raiseOra(ora::missingKeyword);
     while (acceptKw(u"WHEN")) {
         e->args.push_back(expr());
         expectKw(u"THEN");
@@ -275,16 +273,16 @@ ExprPtr Parser::primary() {
             }
             next();
             ExprPtr inner = expr();
-            if (isOp(u",")) fail(3001, QStringLiteral("unimplemented feature"));
+            if (isOp(u",")) raiseOra(ora::unimplemented);
             expectOp(u")");
             inner->pos = pos;
             close(*inner);
             return inner;
         }
-        if (atEnd()) fail(936, QStringLiteral("missing expression"));
-        fail(936, QStringLiteral("missing expression"));
+        if (atEnd()) raiseOra(ora::missingExpression);
+        raiseOra(ora::missingExpression);
     case Tok::End:
-        fail(936, QStringLiteral("missing expression"));
+        raiseOra(ora::missingExpression);
     case Tok::Ident:
         if (t.text == u"NULL") {
             next();
@@ -302,8 +300,8 @@ ExprPtr Parser::primary() {
             next();
             return caseExpr(pos);
         }
-        if (t.text == u"PRIOR") fail(3001, QStringLiteral("unimplemented feature"));
-        if (reservedWords().contains(t.text)) fail(936, QStringLiteral("missing expression"));
+        if (t.text == u"PRIOR") raiseOra(ora::unimplemented);
+        if (reservedWords().contains(t.text)) raiseOra(ora::missingExpression);
         [[fallthrough]];
     case Tok::QuotedIdent: {
         std::vector<Ident> parts;
@@ -331,7 +329,7 @@ ExprPtr Parser::primary() {
         return e;
     }
     }
-    fail(936, QStringLiteral("missing expression"));
+    raiseOra(ora::missingExpression);
 }
 
 } // namespace zu::db::embedded

@@ -3,6 +3,7 @@
 // What the parser's files share: the token cursor and one function per grammar rule. Private to the
 // parser; the rest of the engine calls parseStatement() (parser.h).
 #include "db/embedded/lexer.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/parser.h"
 #include "db/error.h"
 
@@ -47,28 +48,27 @@ private:
         next();
         return true;
     }
-    [[noreturn]] void fail(int code, const QString& text) const { throw EOracleError::ora(code, text); }
     [[noreturn]] void unexpected() const {
-        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
-        fail(933, QStringLiteral("SQL command not properly ended"));
+        if (atEnd()) raiseOra(ora::unexpectedEnd);
+        raiseOra(ora::notProperlyEnded);
     }
-    void expectKw(QStringView kw, int code = 905, const char* text = "missing keyword") {
+    void expectKw(QStringView kw, const OraMessage& missing = ora::missingKeyword) {
         if (!acceptKw(kw)) {
-            if (atEnd() && code == 905) fail(921, QStringLiteral("unexpected end of SQL command"));
-            fail(code, QString::fromLatin1(text));
+            if (atEnd() && missing.code == ora::missingKeyword.code) raiseOra(ora::unexpectedEnd);
+            raiseOra(missing);
         }
     }
     void expectOp(QStringView op) {
         if (acceptOp(op)) return;
-        if (op == u"(") fail(906, QStringLiteral("missing left parenthesis"));
-        if (op == u")") fail(907, QStringLiteral("missing right parenthesis"));
-        if (op == u",") fail(917, QStringLiteral("missing comma"));
-        if (op == u"=") fail(927, QStringLiteral("missing equal sign"));
+        if (op == u"(") raiseOra(ora::missingLeftParenthesis);
+        if (op == u")") raiseOra(ora::missingRightParenthesis);
+        if (op == u",") raiseOra(ora::missingComma);
+        if (op == u"=") raiseOra(ora::missingEqualSign);
         unexpected();
     }
     void expectEnd() {
         if (!atEnd()) {
-            if (isOp(u";")) fail(911, QStringLiteral("invalid character"));
+            if (isOp(u";")) raiseOra(ora::invalidCharacter);
             unexpected();
         }
     }
@@ -78,33 +78,33 @@ private:
         const Token& t = peek(ahead);
         return t.type == Tok::QuotedIdent || (t.type == Tok::Ident && !reservedWords().contains(t.text));
     }
-    Ident ident(int code = 904, const char* text = "invalid identifier") {
+    Ident ident(const OraMessage& invalid = ora::invalidIdentifier) {
         const Token& t = peek();
         if (t.type == Tok::QuotedIdent || t.type == Tok::Ident) {
             next();
             return Ident{t.text, t.type == Tok::QuotedIdent, t.pos};
         }
-        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
-        fail(code, QString::fromLatin1(text));
+        if (atEnd()) raiseOra(ora::unexpectedEnd);
+        raiseOra(invalid);
     }
     // A savepoint's name: one identifier, not a reserved word, at most 30 characters.
     QString savepointName() {
-        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
-        if (!isNameStart()) fail(931, QStringLiteral("missing identifier"));
+        if (atEnd()) raiseOra(ora::unexpectedEnd);
+        if (!isNameStart()) raiseOra(ora::missingIdentifier);
         const Ident name = ident();
-        if (name.name.size() > 30) fail(972, QStringLiteral("identifier is too long"));
+        if (name.name.size() > 30) raiseOra(ora::identifierTooLong);
         return name.name;
     }
-    std::vector<Ident> dottedName(int code = 903, const char* text = "invalid table name") {
+    std::vector<Ident> dottedName(const OraMessage& invalid = ora::invalidTableName) {
         std::vector<Ident> parts;
         if (!isIdentTok(peek())) {
-            if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
-            fail(code, QString::fromLatin1(text));
+            if (atEnd()) raiseOra(ora::unexpectedEnd);
+            raiseOra(invalid);
         }
-        parts.push_back(ident(code, text));
+        parts.push_back(ident(invalid));
         while (isOp(u".") && isIdentTok(peek(1))) {
             next();
-            parts.push_back(ident(code, text));
+            parts.push_back(ident(invalid));
         }
         return parts;
     }
@@ -138,9 +138,7 @@ private:
     }
     // Statements nest expressions and queries at most this deep; deeper ones are refused, not overflowed.
     static constexpr int kMaxNesting = 200;
-    [[noreturn]] void tooDeep() const {
-        fail(3001, QStringLiteral("unimplemented feature: nesting too deep"));
-    }
+    [[noreturn]] void tooDeep() const { raiseOra(ora::nestingTooDeep); }
     struct Level {
         Parser& p;
         explicit Level(Parser& parser) : p(parser) {

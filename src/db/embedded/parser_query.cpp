@@ -40,7 +40,7 @@ SelectPtr Parser::select() {
                 else if (acceptKw(u"LAST"))
                     item.nulls = 2;
                 else
-                    fail(905, QStringLiteral("missing keyword"));
+                    raiseOra(ora::missingKeyword);
             }
             s->orderBy.push_back(std::move(item));
         } while (acceptOp(u","));
@@ -51,7 +51,7 @@ SelectPtr Parser::select() {
         s->forUpdate = true;
         if (acceptKw(u"OF")) {
             do {
-                dottedName(904, "invalid identifier");
+                dottedName(ora::invalidIdentifier);
             } while (acceptOp(u","));
         }
         if (!acceptKw(u"NOWAIT") && acceptKw(u"WAIT")) {
@@ -78,8 +78,8 @@ Select::Term Parser::selectTerm() {
 // alias ::= [AS] name        (a table's alias without AS)
 std::optional<Ident> Parser::alias(bool tableAlias) {
     if (acceptKw(u"AS")) {
-        if (tableAlias) fail(933, QStringLiteral("SQL command not properly ended"));
-        return ident(923, "FROM keyword not found where expected");
+        if (tableAlias) raiseOra(ora::notProperlyEnded);
+        return ident(ora::fromNotFound);
     }
     const Token& t = peek();
     if (t.type == Tok::QuotedIdent) return ident();
@@ -93,8 +93,8 @@ std::optional<Ident> Parser::alias(bool tableAlias) {
 //                 FROM from-item, ... [WHERE expr] [GROUP BY expr, ...] [HAVING expr]
 std::unique_ptr<QueryBlock> Parser::queryBlock() {
     if (!acceptKw(u"SELECT")) {
-        if (atEnd()) fail(921, QStringLiteral("unexpected end of SQL command"));
-        fail(928, QStringLiteral("missing SELECT keyword"));
+        if (atEnd()) raiseOra(ora::unexpectedEnd);
+        raiseOra(ora::missingSelect);
     }
     auto q = std::make_unique<QueryBlock>();
     if (acceptKw(u"DISTINCT") || acceptKw(u"UNIQUE"))
@@ -127,14 +127,14 @@ std::unique_ptr<QueryBlock> Parser::queryBlock() {
         q->items.push_back(std::move(item));
     } while (acceptOp(u","));
     if (!acceptKw(u"FROM")) {
-        if (peek().kw(u"INTO")) fail(3001, QStringLiteral("unimplemented feature"));
-        fail(923, QStringLiteral("FROM keyword not found where expected"));
+        if (peek().kw(u"INTO")) raiseOra(ora::unimplemented);
+        raiseOra(ora::fromNotFound);
     }
     do {
         q->from.push_back(fromItem());
     } while (acceptOp(u","));
     if (acceptKw(u"WHERE")) q->where = expr();
-    if (isKw(u"CONNECT") || isKw(u"START")) fail(3001, QStringLiteral("unimplemented feature"));
+    if (isKw(u"CONNECT") || isKw(u"START")) raiseOra(ora::unimplemented);
     if (isKw(u"GROUP")) {
         next();
         expectKw(u"BY");
@@ -164,7 +164,7 @@ FromItem Parser::fromPrimary() {
     } else {
         item.k = FromItem::K::Table;
         item.name = dottedName();
-        if (isOp(u"@")) fail(3001, QStringLiteral("unimplemented feature"));
+        if (isOp(u"@")) raiseOra(ora::unimplemented);
     }
     item.alias = alias(true);
     return item;
@@ -193,7 +193,7 @@ FromItem Parser::fromItem() {
             expectKw(u"JOIN");
             type = FromItem::JoinType::Cross;
         } else if (isKw(u"NATURAL")) {
-            fail(3001, QStringLiteral("unimplemented feature"));
+            raiseOra(ora::unimplemented);
         } else {
             return left;
         }
@@ -204,7 +204,7 @@ FromItem Parser::fromItem() {
         join.left = std::make_unique<FromItem>(std::move(left));
         join.right = std::make_unique<FromItem>(fromPrimary());
         if (type != FromItem::JoinType::Cross) {
-            if (isKw(u"USING")) fail(3001, QStringLiteral("unimplemented feature"));
+            if (isKw(u"USING")) raiseOra(ora::unimplemented);
             expectKw(u"ON");
             join.on = expr();
         }
@@ -221,28 +221,27 @@ std::optional<Returning> Parser::returning() {
     do {
         r.exprs.push_back(expr());
     } while (acceptOp(u","));
-    expectKw(u"INTO", 925, "missing INTO keyword");
+    expectKw(u"INTO", ora::missingInto);
     do {
-        if (peek().type != Tok::Bind) fail(1006, QStringLiteral("bind variable does not exist"));
+        if (peek().type != Tok::Bind) raiseOra(ora::bindDoesNotExist);
         r.into << next().text;
     } while (acceptOp(u","));
     if (r.into.size() != static_cast<qsizetype>(r.exprs.size()))
-        fail(r.into.size() < static_cast<qsizetype>(r.exprs.size()) ? 947 : 913,
-             r.into.size() < static_cast<qsizetype>(r.exprs.size()) ? QStringLiteral("not enough values")
-                                                                    : QStringLiteral("too many values"));
+        raiseOra(r.into.size() < static_cast<qsizetype>(r.exprs.size()) ? ora::notEnoughValues
+                                                                        : ora::tooManyValues);
     return r;
 }
 
 // insert ::= INSERT INTO name [alias] [(columns)] {VALUES (expr, ...) | query} [returning]
 Statement Parser::insert() {
-    expectKw(u"INTO", 925, "missing INTO keyword");
+    expectKw(u"INTO", ora::missingInto);
     InsertStmt s;
     s.table = dottedName();
     if (isIdentTok(peek()) && !isKw(u"VALUES") && !isKw(u"SELECT")) s.alias = alias(true);
     if (isOp(u"(") && !startsSelect(0)) {
         next();
         do {
-            std::vector<Ident> col = dottedName(904, "invalid identifier");
+            std::vector<Ident> col = dottedName(ora::invalidIdentifier);
             s.columns.push_back(col.back());
         } while (acceptOp(u","));
         expectOp(u")");
@@ -256,7 +255,7 @@ Statement Parser::insert() {
     } else if (startsSelect(0)) {
         s.select = select();
     } else {
-        fail(926, QStringLiteral("missing VALUES keyword"));
+        raiseOra(ora::missingValues);
     }
     s.returning = returning();
     expectEnd();
@@ -270,8 +269,8 @@ Statement Parser::update() {
     s.alias = alias(true);
     expectKw(u"SET");
     do {
-        if (isOp(u"(")) fail(3001, QStringLiteral("unimplemented feature"));
-        std::vector<Ident> col = dottedName(904, "invalid identifier");
+        if (isOp(u"(")) raiseOra(ora::unimplemented);
+        std::vector<Ident> col = dottedName(ora::invalidIdentifier);
         expectOp(u"=");
         s.sets.emplace_back(col.back(), expr());
     } while (acceptOp(u","));

@@ -1,7 +1,7 @@
 #include "db/embedded/registry.h"
 
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/platform.h"
-#include "db/error.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -192,7 +192,7 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
             return out;
         }
     }
-    throw EOracleError::ora(18, QStringLiteral("maximum number of sessions exceeded"));
+    raiseOra(ora::tooManySessions);
 }
 
 void SessionRegistry::close(int i) {

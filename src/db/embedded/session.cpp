@@ -1,8 +1,8 @@
 #include "db/embedded/session.h"
 
 #include "db/embedded/cursor.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
-#include "db/error.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -43,11 +43,11 @@ void EmbeddedSession::checkOpen() const {
         // The first call after the kill hears of it; later ones find the session gone.
         if (!m_killReported) {
             m_killReported = true;
-            throw EOracleError::ora(28, QStringLiteral("your session has been killed"));
+            raiseOra(ora::sessionKilled);
         }
-        throw EOracleError::ora(1012, QStringLiteral("not logged on"));
+        raiseOra(ora::notLoggedOn);
     }
-    if (!m_db) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
+    if (!m_db) raiseOra(ora::notConnected);
 }
 
 std::shared_ptr<const Catalog> EmbeddedSession::catalog() {
@@ -133,9 +133,7 @@ void EmbeddedSession::rollbackTo(const QString& name) {
     if (!inTransaction()) m_savepoints.clear();
     auto it = std::find_if(m_savepoints.begin(), m_savepoints.end(),
                            [&](const Savepoint& s) { return s.name == name; });
-    if (it == m_savepoints.end())
-        throw EOracleError::ora(
-            1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    if (it == m_savepoints.end()) raiseOra(ora::savepointUnknown, name);
     drainCursors();
     if (sqlite3_exec(m_db, ("ROLLBACK TO " + it->sqliteName).constData(), nullptr, nullptr, nullptr) !=
         SQLITE_OK)
@@ -159,8 +157,7 @@ void EmbeddedSession::executeDdl(const ast::Statement& statement) {
     } catch (const zu::Error& e) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (dynamic_cast<const EOracleError*>(&e)) throw;
-        throw EOracleError::ora(
-            600, QStringLiteral("internal error code, arguments: [ddl], [%1]").arg(e.message()));
+        raiseOra(ora::internalDdl, e.message());
     }
     m_catalog.reset();
     catalog();
@@ -287,9 +284,8 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
             QString owner, table, column;
             split(detail.trimmed(), &owner, &table, &column);
             const QString ref = QStringLiteral("(\"%1\".\"%2\".\"%3\")").arg(owner, table, column);
-            if (dml == 'U')
-                throw EOracleError::ora(1407, QStringLiteral("cannot update %1 to NULL").arg(ref));
-            throw EOracleError::ora(1400, QStringLiteral("cannot insert NULL into %1").arg(ref));
+            if (dml == 'U') raiseOra(ora::cannotUpdateToNull, ref);
+            raiseOra(ora::cannotInsertNull, ref);
         }
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
             QString owner, table, column;
@@ -303,7 +299,7 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
                 if (const ObjectInfo* o = m_catalog->object(owner, table))
                     name = m_catalog->constraintFor(*o, columns);
             }
-            throw EOracleError::ora(1, QStringLiteral("unique constraint (%1) violated").arg(name));
+            raiseOra(ora::uniqueConstraintViolated, name);
         }
         if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
             // SQLite does not say which key: for a child row the changed table's own foreign key, else one
@@ -326,50 +322,43 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
                 s.bind(1, t->target->id);
                 if (s.step()) name = s.text(0);
             }
-            if (child)
-                throw EOracleError::ora(
-                    2291,
-                    QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
-            throw EOracleError::ora(
-                2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(name));
+            if (child) raiseOra(ora::parentKeyNotFound, name);
+            raiseOra(ora::childRecordFound, name);
         }
         if (ext == SQLITE_CONSTRAINT_CHECK) {
             const QString constraint = detail.trimmed();
             const QString owner = t && t->target ? t->target->owner : m_user;
-            throw EOracleError::ora(
-                2290, QStringLiteral("check constraint (%1.%2) violated").arg(owner, constraint));
+            raiseOra(ora::checkConstraintViolated, owner, constraint);
         }
-        throw EOracleError::ora(2290, QStringLiteral("check constraint violated"));
+        raiseOra(ora::checkViolated);
     }
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw EOracleError::ora(
-            54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+        raiseOra(ora::resourceBusy);
     case SQLITE_FULL:
-        throw EOracleError::ora(1653, QStringLiteral("unable to extend table: the disk is full"));
+        raiseOra(ora::diskFull);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        throw EOracleError::ora(1578, QStringLiteral("ORACLE data block corrupted (%1)").arg(msg));
+        raiseOra(ora::blockCorrupted, msg);
     case SQLITE_IOERR:
         // A file that can no longer grow fails a write without SQLITE_FULL (a size limit, a quota).
         if (ext == SQLITE_IOERR_WRITE || ext == SQLITE_IOERR_FSYNC || ext == SQLITE_IOERR_TRUNCATE ||
             ext == SQLITE_IOERR_DIR_FSYNC)
-            throw EOracleError::ora(1114, QStringLiteral("IO error writing block to file (%1)").arg(msg));
+            raiseOra(ora::writeError, msg);
         [[fallthrough]];
     case SQLITE_CANTOPEN:
-        throw EOracleError::ora(1115, QStringLiteral("IO error reading block from file (%1)").arg(msg));
+        raiseOra(ora::readError, msg);
     case SQLITE_READONLY:
-        throw EOracleError::ora(16000, QStringLiteral("database open for read-only access"));
+        raiseOra(ora::readOnly);
     case SQLITE_INTERRUPT:
-        throw EOracleError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+        raiseOra(ora::cancelled);
     case SQLITE_TOOBIG:
-        throw EOracleError::ora(1489, QStringLiteral("result of string concatenation is too long"));
+        raiseOra(ora::concatenationTooLong);
     default:
         break;
     }
-    throw EOracleError::ora(
-        600, QStringLiteral("internal error code, arguments: [sqlite %1], [%2]").arg(ext).arg(msg));
+    raiseOra(ora::internalSqlite, ext, msg);
 }
 
 } // namespace zu::db::embedded

@@ -19,9 +19,9 @@ int lineColumn(const QString& text, qsizetype pos, int* column) {
     return line;
 }
 
+// A statement of the block that cannot run.
 [[noreturn]] void plsError(int line, int column, const QString& pls) {
-    const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(line).arg(column);
-    throw EOracleError(6550, at + pls + u'\n' + at + QStringLiteral("PL/SQL: Statement ignored"));
+    raisePls(line, column, pls, true);
 }
 
 } // namespace
@@ -41,8 +41,7 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
             QStringList n;
             for (const Ident& p : parts)
                 n << p.name;
-            plsError(line, column,
-                     QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n.join(u'.')));
+            plsError(line, column, plsText(pls::mustBeDeclared, n.join(u'.')));
         };
         auto evaluate = [&](const Expr& e) -> Ex {
             try {
@@ -88,24 +87,17 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
             QStringList n;
             for (const Ident& p : step.name)
                 n << p.name;
-            if (!ref)
-                plsError(step.nameLine, step.nameColumn,
-                         QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n.join(u'.')));
+            if (!ref) plsError(step.nameLine, step.nameColumn, plsText(pls::mustBeDeclared, n.join(u'.')));
             if (ref->unitWithoutNative)
-                plsError(
-                    step.nameLine, step.nameColumn,
-                    QStringLiteral("PLS-00302: component '%1' must be declared").arg(step.name.back().name));
+                plsError(step.nameLine, step.nameColumn,
+                         plsText(pls::componentMustBeDeclared, step.name.back().name));
             const NativeRoutine& routine = nativeRoutines()[static_cast<size_t>(ref->index)];
             if (routine.function)
-                plsError(
-                    step.nameLine, step.nameColumn,
-                    QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(routine.name));
+                plsError(step.nameLine, step.nameColumn, plsText(pls::notAProcedure, routine.name));
             const size_t minArgs =
                 routine.minArgs < 0 ? routine.params.size() : static_cast<size_t>(routine.minArgs);
             if (step.args.size() < minArgs || step.args.size() > routine.params.size())
-                plsError(step.nameLine, step.nameColumn,
-                         QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'")
-                             .arg(routine.name));
+                plsError(step.nameLine, step.nameColumn, plsText(pls::wrongArguments, routine.name));
             out.routine = ref->index;
             out.owner = ref->owner;
             QStringList cols;
@@ -120,9 +112,8 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
                         int column = 0;
                         const int line = lineColumn(text, arg.pos, &column);
                         plsError(line, column,
-                                 QStringLiteral(
-                                     "PLS-00363: expression '%1' cannot be used as an assignment target")
-                                     .arg(labelOf(QStringView(text).mid(arg.pos, arg.end - arg.pos))));
+                                 plsText(pls::notAssignable,
+                                         labelOf(QStringView(text).mid(arg.pos, arg.end - arg.pos))));
                     }
                     out.outBinds[static_cast<qsizetype>(i)] = arg.text;
                     if (p.mode == NativeRoutine::Mode::Out) continue;

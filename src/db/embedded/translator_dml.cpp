@@ -9,8 +9,7 @@ QString Translator::store(const Ex& v, const ColumnInfo& col, const ObjectInfo& 
         quoteLiteral(QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(table.owner, table.name, col.name));
     switch (col.type.type) {
     case DataType::Number:
-        if (v.type.type == DataType::Date)
-            fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+        if (v.type.type == DataType::Date) raiseOra(ora::inconsistentTypes, "NUMBER", "DATE");
         return QStringLiteral("ora_store_num(%1, %2, %3, %4)")
             .arg(v.sql)
             .arg(col.type.precision)
@@ -38,9 +37,8 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
     t->kind = Translation::Kind::Dml;
     auto target = [&](const std::vector<Ident>& name) {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, name);
-        if (!o) fail(942, QStringLiteral("table or view does not exist"));
-        if (o->type != u"TABLE")
-            fail(1732, QStringLiteral("data manipulation operation not legal on this view"));
+        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+        if (o->type != u"TABLE") raiseOra(ora::dmlOnView);
         return o;
     };
     auto tableScope = [&](const ObjectInfo* o, const std::optional<Ident>& alias,
@@ -87,8 +85,8 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
             QSet<QString> seen;
             for (const Ident& c : ins->columns) {
                 const int i = o->columnIndex(c.name);
-                if (i < 0) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c.name));
-                if (seen.contains(c.name)) fail(957, QStringLiteral("duplicate column name"));
+                if (i < 0) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(c.name));
+                if (seen.contains(c.name)) raiseOra(ora::duplicateColumn);
                 seen.insert(c.name);
                 cols.push_back(&o->columns[static_cast<size_t>(i)]);
             }
@@ -99,8 +97,8 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
             for (size_t i = 0; i < cols.size(); ++i)
                 aliases << QStringLiteral("c%1").arg(i + 1);
             SelectOut sub = select(*ins->select, nullptr, &aliases);
-            if (sub.cols.size() < cols.size()) fail(947, QStringLiteral("not enough values"));
-            if (sub.cols.size() > cols.size()) fail(913, QStringLiteral("too many values"));
+            if (sub.cols.size() < cols.size()) raiseOra(ora::notEnoughValues);
+            if (sub.cols.size() > cols.size()) raiseOra(ora::tooManyValues);
             for (size_t i = 0; i < cols.size(); ++i) {
                 Ex x;
                 x.sql = quoteName(aliases[static_cast<qsizetype>(i)]);
@@ -111,8 +109,8 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
             t->sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
                          .arg(quoteName(o->sqliteName()), names.join(u", "), values.join(u", "), sub.sql);
         } else {
-            if (ins->values.size() < cols.size()) fail(947, QStringLiteral("not enough values"));
-            if (ins->values.size() > cols.size()) fail(913, QStringLiteral("too many values"));
+            if (ins->values.size() < cols.size()) raiseOra(ora::notEnoughValues);
+            if (ins->values.size() > cols.size()) raiseOra(ora::tooManyValues);
             Scope sc;
             sc.columnsAllowed = false;
             for (size_t i = 0; i < cols.size(); ++i) {
@@ -144,7 +142,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
         QStringList sets;
         for (const auto& [col, value] : up->sets) {
             const int i = o->columnIndex(col.name);
-            if (i < 0) fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col.name));
+            if (i < 0) raiseOra(ora::invalidIdentifierNamed, doubleQuoted(col.name));
             Ex x = expr(*value, *sc);
             sets << quoteName(col.name) + QStringLiteral(" = ") +
                         store(x, o->columns[static_cast<size_t>(i)], *o);

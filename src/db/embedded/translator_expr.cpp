@@ -38,8 +38,7 @@ Ex Translator::compare(const QString& op, Ex a, Ex b) {
         rr = QStringLiteral("rtrim(%1, ' ')").arg(rr);
     } else if ((ta == DataType::Number && tb == DataType::Date) ||
                (ta == DataType::Date && tb == DataType::Number)) {
-        fail(932, QStringLiteral("inconsistent datatypes: expected %1 got %2")
-                      .arg(dataTypeName(ta), dataTypeName(tb)));
+        raiseOra(ora::inconsistentTypes, dataTypeName(ta), dataTypeName(tb));
     }
     r.sql = u'(' + l + u' ' + op + u' ' + rr + u')';
     return r;
@@ -72,8 +71,7 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
         r.type = SqlType::of(DataType::Boolean);
         return r;
     case Expr::K::Bind:
-        if (inlineOnly)
-            fail(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+        if (inlineOnly) raiseOra(ora::bindsInDdl);
         r.sql = param(e.text);
         r.type = bindType(e.text);
         return r;
@@ -97,7 +95,7 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
         const DataType ta = a.type.type, tb = b.type.type;
         if (op == u"+" || op == u"-") {
             if (ta == DataType::Date && tb == DataType::Date) {
-                if (op == u"+") fail(975, QStringLiteral("date + date not allowed"));
+                if (op == u"+") raiseOra(ora::datePlusDate);
                 r.sql = QStringLiteral("ora_date_diff(%1, %2)").arg(a.sql, b.sql);
                 r.type = SqlType::number();
                 return r;
@@ -188,8 +186,7 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
             QStringLiteral("(%1 %2IN (%3))")
                 .arg(left, e.negated ? QStringLiteral("NOT ") : QString(), items.join(QStringLiteral(", ")));
         r.type = SqlType::of(DataType::Boolean);
-        if (!r.outerSrcs.isEmpty())
-            fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+        if (!r.outerSrcs.isEmpty()) raiseOra(ora::outerJoinInOrOrIn);
         return r;
     }
     case Expr::K::InSelect: {
@@ -197,7 +194,7 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
         r.take(v);
         const QStringList single{QStringLiteral("c1")};
         SelectOut sub = select(*e.sub, &sc, &single);
-        if (sub.cols.size() > 1) fail(913, QStringLiteral("too many values"));
+        if (sub.cols.size() > 1) raiseOra(ora::tooManyValues);
         QString left = v.sql;
         if (!sub.cols.empty()) {
             const DataType tv = v.type.type, ts = sub.cols[0].type.type;
@@ -268,22 +265,22 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
     }
     case Expr::K::Subquery: {
         SelectOut sub = select(*e.sub, &sc);
-        if (sub.cols.size() != 1) fail(913, QStringLiteral("too many values"));
+        if (sub.cols.size() != 1) raiseOra(ora::tooManyValues);
         r.sql = u'(' + sub.sql + u')';
         r.type = sub.cols[0].type;
         return r;
     }
     case Expr::K::Prior:
-        fail(3001, QStringLiteral("unimplemented feature"));
+        raiseOra(ora::unimplemented);
     }
-    fail(936, QStringLiteral("missing expression"));
+    raiseOra(ora::missingExpression);
 }
 
 Ex Translator::call(const Expr& e, Scope& sc) {
     const QString fn = e.parts.size() == 1 ? e.parts[0].name : QString();
     Ex r;
     if (isAggregateName(fn)) {
-        if (!sc.aggregatesAllowed) fail(934, QStringLiteral("group function is not allowed here"));
+        if (!sc.aggregatesAllowed) raiseOra(ora::groupFunctionNotAllowed);
         Scope& inner = sc;
         inner.aggregatesAllowed = false;
         std::vector<Ex> args;
@@ -306,11 +303,11 @@ Ex Translator::call(const Expr& e, Scope& sc) {
             else if (args.size() == 1)
                 r.sql = QStringLiteral("count(%1%2)").arg(distinct, args[0].sql);
             else
-                fail(909, QStringLiteral("invalid number of arguments"));
+                raiseOra(ora::invalidNumberOfArguments);
             r.type = SqlType::number();
             return r;
         }
-        if (args.size() != 1 || e.star) fail(909, QStringLiteral("invalid number of arguments"));
+        if (args.size() != 1 || e.star) raiseOra(ora::invalidNumberOfArguments);
         if (fn == u"MIN" || fn == u"MAX") {
             r.sql = QStringLiteral("%1(%2%3)").arg(fn.toLower(), distinct, args[0].sql);
             r.type = args[0].type;
@@ -321,7 +318,7 @@ Ex Translator::call(const Expr& e, Scope& sc) {
             r.type = SqlType::number();
             return r;
         }
-        fail(3001, QStringLiteral("unimplemented feature"));
+        raiseOra(ora::unimplemented);
     }
     std::vector<Ex> a;
     auto evalArgs = [&] {
@@ -331,8 +328,7 @@ Ex Translator::call(const Expr& e, Scope& sc) {
         }
     };
     auto need = [&](size_t lo, size_t hi) {
-        if (e.star || a.size() < lo || a.size() > hi)
-            fail(909, QStringLiteral("invalid number of arguments"));
+        if (e.star || a.size() < lo || a.size() > hi) raiseOra(ora::invalidNumberOfArguments);
     };
     auto fnCall = [&](const char* name, std::initializer_list<QString> args) {
         return QStringLiteral("%1(%2)").arg(QLatin1String(name),
@@ -389,7 +385,7 @@ Ex Translator::call(const Expr& e, Scope& sc) {
         }
         if (fn == u"DECODE") {
             evalArgs();
-            if (a.size() < 3) fail(938, QStringLiteral("not enough arguments for function"));
+            if (a.size() < 3) raiseOra(ora::notEnoughArguments);
             QString sql = QStringLiteral("(CASE");
             size_t i = 1;
             for (; i + 1 < a.size(); i += 2) {
@@ -572,23 +568,20 @@ Ex Translator::call(const Expr& e, Scope& sc) {
             r.sql = fn == u"EMPTY_CLOB" ? QStringLiteral("''") : QStringLiteral("x''");
             return r;
         }
-        if (fn == u"SYSDATE" || fn == u"USER") fail(936, QStringLiteral("missing expression"));
+        if (fn == u"SYSDATE" || fn == u"USER") raiseOra(ora::missingExpression);
     }
     // A routine of the served application or the utility schema.
     const std::optional<RoutineRef> ref = resolveRoutine(e.parts);
     if (!ref) invalidIdentifier(e.parts);
-    if (ref->unitWithoutNative)
-        fail(6575, QStringLiteral("Package or function %1 is in an invalid state").arg(ref->display));
+    if (ref->unitWithoutNative) raiseOra(ora::invalidState, ref->display);
     const NativeRoutine& routine = nativeRoutines()[static_cast<size_t>(ref->index)];
     if (!routine.function) invalidIdentifier(e.parts);
     evalArgs();
     const size_t minArgs = routine.minArgs < 0 ? routine.params.size() : static_cast<size_t>(routine.minArgs);
     if (a.size() < minArgs || a.size() > routine.params.size() || e.star)
-        fail(6553,
-             QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(routine.name));
+        raiseOra(ora::wrongArguments, routine.name);
     for (const NativeRoutine::Param& p : routine.params)
-        if (p.mode != NativeRoutine::Mode::In)
-            fail(6572, QStringLiteral("Function %1 has out arguments").arg(routine.name));
+        if (p.mode != NativeRoutine::Mode::In) raiseOra(ora::functionHasOutArguments, routine.name);
     QStringList args{QString::number(ref->index), quoteLiteral(ref->owner)};
     for (size_t i = 0; i < a.size(); ++i)
         args << (routine.params[i].type == DataType::Date ? a[i].sql : asText(a[i]));

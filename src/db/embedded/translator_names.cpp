@@ -55,15 +55,13 @@ Ex Translator::name(const Expr& e, Scope& sc) {
             x.srcs.insert(srcIndex);
             if (e.outer) x.outerSrcs.insert(srcIndex);
         } else if (e.outer) {
-            fail(1705, QStringLiteral("an outer join cannot be specified on a correlation column"));
+            raiseOra(ora::outerJoinOnCorrelation);
         }
         return x;
     };
     auto rowidEx = [&](Scope& owner, int srcIndex, bool current) {
         const Src& s = owner.srcs[srcIndex];
-        if (!s.object || s.object->type != u"TABLE")
-            fail(1445, QStringLiteral(
-                           "cannot select ROWID from, or sample, a join view without a key-preserved table"));
+        if (!s.object || s.object->type != u"TABLE") raiseOra(ora::rowidOfJoinView);
         Ex x;
         x.rowidRef =
             owner.unqualified ? QStringLiteral("rowid") : quoteName(s.alias) + QStringLiteral(".rowid");
@@ -100,7 +98,7 @@ Ex Translator::name(const Expr& e, Scope& sc) {
             x.type = SqlType::varchar(30);
             return x;
         }
-        if (last == u"ROWNUM" || last == u"LEVEL") fail(3001, QStringLiteral("unimplemented feature"));
+        if (last == u"ROWNUM" || last == u"LEVEL") raiseOra(ora::unimplemented);
     }
     // In VALUES and PL/SQL no table is in scope: a name is a routine, a sequence or an error.
     if (!sc.columnsAllowed) {
@@ -110,7 +108,7 @@ Ex Translator::name(const Expr& e, Scope& sc) {
             for (size_t i = 0; i < s->srcs.size(); ++i) {
                 const int c = findColumn(s->srcs[i], last);
                 if (c >= 0) {
-                    if (found >= 0) fail(918, QStringLiteral("column ambiguously defined"));
+                    if (found >= 0) raiseOra(ora::columnAmbiguous);
                     found = static_cast<int>(i);
                     col = c;
                 }
@@ -124,7 +122,7 @@ Ex Translator::name(const Expr& e, Scope& sc) {
                         which = static_cast<int>(i);
                     }
                 if (tables == 1) return rowidEx(*s, which, s == &sc);
-                if (tables > 1) fail(918, QStringLiteral("column ambiguously defined"));
+                if (tables > 1) raiseOra(ora::columnAmbiguous);
             }
         }
     } else if (p.size() <= 3) {
@@ -142,7 +140,7 @@ Ex Translator::name(const Expr& e, Scope& sc) {
     if (!sc.columnsAllowed && p.size() == 1) {
         // A bare name in VALUES: Oracle's message for a column where none is allowed.
         const bool isRoutine = resolveRoutine(p).has_value();
-        if (!isRoutine) fail(984, QStringLiteral("column not allowed here"));
+        if (!isRoutine) raiseOra(ora::columnNotAllowed);
     }
     // seq.NEXTVAL, schema.seq.NEXTVAL
     if (p.size() >= 2 && (last == u"NEXTVAL" || last == u"CURRVAL")) {
@@ -162,7 +160,7 @@ Ex Translator::name(const Expr& e, Scope& sc) {
             if (last == u"NEXTVAL") writes = true;
             return x;
         }
-        if (p.size() == 2 || p.size() == 3) fail(2289, QStringLiteral("sequence does not exist"));
+        if (p.size() == 2 || p.size() == 3) raiseOra(ora::sequenceDoesNotExist);
     }
     // A function without arguments and without parentheses (zula.pckLogParam.getUser).
     if (auto r = resolveRoutine(p)) {
@@ -198,7 +196,7 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
             break;
         case FromItem::JoinType::Right:
         case FromItem::JoinType::Full:
-            fail(3001, QStringLiteral("unimplemented feature"));
+            raiseOra(ora::unimplemented);
         case FromItem::JoinType::Cross:
             kw = "CROSS JOIN";
             break;
@@ -206,8 +204,7 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
         QString sql = QStringLiteral("%1 %2 %3").arg(left, QLatin1String(kw), right);
         if (f.on) {
             Ex on = expr(*f.on, sc);
-            if (!on.outerSrcs.isEmpty())
-                fail(25156, QStringLiteral("old style outer join (+) cannot be used with ANSI joins"));
+            if (!on.outerSrcs.isEmpty()) raiseOra(ora::outerJoinWithAnsiJoin);
             sql += QStringLiteral(" ON ") + on.sql;
         }
         return sql;
@@ -222,9 +219,9 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
         src.fromSql = QStringLiteral("(%1) AS %2").arg(sub.sql, quoteName(src.alias));
     } else {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, f.name);
-        if (!o) fail(942, QStringLiteral("table or view does not exist"));
+        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
         if (o->owner == u"SYS" && isDynamicView(o->name)) {
-            if (inlineOnly) fail(1031, QStringLiteral("insufficient privileges"));
+            if (inlineOnly) raiseOra(ora::insufficientPrivileges);
             if (!dynamicViews.contains(o->name)) dynamicViews << o->name;
         }
         src.object = o;

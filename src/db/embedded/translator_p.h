@@ -5,6 +5,7 @@
 // engine calls translate() and its siblings (translator.h).
 #include "db/embedded/dictionary.h"
 #include "db/embedded/natives.h"
+#include "db/embedded/oraerrors.h"
 #include "db/embedded/parser.h"
 #include "db/embedded/translator.h"
 #include "db/error.h"
@@ -16,10 +17,6 @@ namespace zu::db::embedded {
 
 using namespace ast;
 
-[[noreturn]] inline void fail(int code, const QString& text) {
-    throw EOracleError::ora(code, text);
-}
-
 inline QString quotedPath(const std::vector<Ident>& parts) {
     QStringList q;
     for (const Ident& p : parts)
@@ -28,7 +25,7 @@ inline QString quotedPath(const std::vector<Ident>& parts) {
 }
 
 [[noreturn]] inline void invalidIdentifier(const std::vector<Ident>& parts) {
-    fail(904, quotedPath(parts) + QStringLiteral(": invalid identifier"));
+    raiseOra(ora::invalidIdentifierNamed, quotedPath(parts));
 }
 
 // An expression compiled for SQLite, with what the surrounding clause needs to know about it.
@@ -142,14 +139,12 @@ private:
     }
     QString asNumber(const Ex& x) const {
         if (isTextType(x.type)) return QStringLiteral("ora_num(%1)").arg(x.sql);
-        if (x.type.type == DataType::Date)
-            fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+        if (x.type.type == DataType::Date) raiseOra(ora::inconsistentTypes, "NUMBER", "DATE");
         return x.sql;
     }
     QString asDate(const Ex& x) const {
         if (isTextType(x.type)) return QStringLiteral("ora_todate(%1)").arg(x.sql);
-        if (x.type.type == DataType::Number)
-            fail(932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        if (x.type.type == DataType::Number) raiseOra(ora::inconsistentTypes, "DATE", "NUMBER");
         return x.sql;
     }
     SqlType bindType(const QString& name) const {

@@ -12,8 +12,8 @@ void Translator::checkGrouped(const Expr& e, Scope& sc, const QStringList& group
     sc.aggregatesAllowed = saved;
     if (groupSqls.contains(x.sql) || x.srcs.isEmpty()) return;
     if (e.k == Expr::K::Name) {
-        if (hasGroupBy) fail(979, QStringLiteral("not a GROUP BY expression"));
-        fail(937, QStringLiteral("not a single-group group function"));
+        if (hasGroupBy) raiseOra(ora::notGroupByExpression);
+        raiseOra(ora::notSingleGroup);
     }
     if (e.k == Expr::K::Subquery || e.k == Expr::K::Exists || e.k == Expr::K::InSelect) return;
     for (const ExprPtr& a : e.args)
@@ -51,14 +51,11 @@ Translator::BlockOut Translator::queryBlock(const QueryBlock& q, Scope* parent, 
                 where << x.sql;
                 continue;
             }
-            if (x.isOr)
-                fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
-            if (x.outerSrcs.size() > 1)
-                fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"));
+            if (x.isOr) raiseOra(ora::outerJoinInOrOrIn);
+            if (x.outerSrcs.size() > 1) raiseOra(ora::oneOuterJoinedTable);
             const int o = *x.outerSrcs.begin();
             Src& s = sc.srcs[static_cast<size_t>(o)];
-            if (s.ansi)
-                fail(25156, QStringLiteral("old style outer join (+) cannot be used with ANSI joins"));
+            if (s.ansi) raiseOra(ora::outerJoinWithAnsiJoin);
             s.outer = true;
             s.onConds << x.sql;
             for (int d : x.srcs)
@@ -85,7 +82,7 @@ Translator::BlockOut Translator::queryBlock(const QueryBlock& q, Scope* parent, 
                 if (!placed.contains(d)) return false;
             return true;
         });
-        if (it == outer.end()) fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
+        if (it == outer.end()) raiseOra(ora::outerJoinedBothWays);
         const Src& s = sc.srcs[static_cast<size_t>(*it)];
         if (from.isEmpty())
             from = s.fromSql; // every table is optional: Oracle joins them all the same
@@ -158,9 +155,7 @@ Translator::BlockOut Translator::queryBlock(const QueryBlock& q, Scope* parent, 
             if (itemExprs[i]) {
                 checkGrouped(*itemExprs[i], sc, groupBy, !groupBy.isEmpty());
             } else if (!groupBy.contains(itemSqls[static_cast<qsizetype>(i)])) {
-                fail(groupBy.isEmpty() ? 937 : 979, groupBy.isEmpty()
-                                                        ? QStringLiteral("not a single-group group function")
-                                                        : QStringLiteral("not a GROUP BY expression"));
+                raiseOra(groupBy.isEmpty() ? ora::notSingleGroup : ora::notGroupByExpression);
             }
         }
         if (q.having) checkGrouped(*q.having, sc, groupBy, !groupBy.isEmpty());
@@ -191,8 +186,7 @@ Translator::SelectOut Translator::select(const Select& s, Scope* parent, const Q
         } else {
             blocks.push_back(queryBlock(*t.block, parent, a));
         }
-        if (i > 0 && blocks[i].cols.size() != blocks[0].cols.size())
-            fail(1789, QStringLiteral("query block has incorrect number of result columns"));
+        if (i > 0 && blocks[i].cols.size() != blocks[0].cols.size()) raiseOra(ora::resultColumnCount);
         sqls << blocks[i].sql;
     }
     out.cols = blocks[0].cols;
@@ -214,9 +208,7 @@ Translator::SelectOut Translator::select(const Select& s, Scope* parent, const Q
             if (e.k == Expr::K::Number) {
                 bool ok = false;
                 pos = e.text.toInt(&ok);
-                if (!ok || pos < 1 || pos > static_cast<int>(out.cols.size()))
-                    fail(1785,
-                         QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
+                if (!ok || pos < 1 || pos > static_cast<int>(out.cols.size())) raiseOra(ora::orderByNumber);
             } else if (e.k == Expr::K::Name && e.parts.size() == 1) {
                 int hits = 0;
                 for (size_t c = 0; c < out.cols.size(); ++c)
@@ -224,15 +216,13 @@ Translator::SelectOut Translator::select(const Select& s, Scope* parent, const Q
                         if (pos < 0) pos = static_cast<int>(c) + 1;
                         ++hits;
                     }
-                if (hits > 1) fail(960, QStringLiteral("ambiguous column naming in select list"));
+                if (hits > 1) raiseOra(ora::ambiguousSelectColumn);
             }
             QString term;
             if (pos > 0) {
                 term = QString::number(pos);
             } else {
-                if (compound)
-                    fail(1785,
-                         QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
+                if (compound) raiseOra(ora::orderByNumber);
                 Scope& sc = *blocks[0].scope;
                 Ex x = expr(e, sc);
                 if (blocks[0].aggregated)

@@ -1,6 +1,7 @@
 #include "db/embedded/session.h"
 
 #include "db/embedded/cursor.h"
+#include "db/embedded/functions.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
 

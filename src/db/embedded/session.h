@@ -127,7 +127,4 @@ private:
     QThread* m_thread; // a kill from this thread may roll the session back at once
 };
 
-// Registers the Oracle functions (ora_*) on a connection of this session.
-void registerFunctions(sqlite3* db, EmbeddedSession* session);
-
 } // namespace zu::db::embedded

@@ -276,6 +276,56 @@ Ex Translator::expr(const Expr& e, Scope& sc) {
     raiseOra(ora::missingExpression);
 }
 
+// A call of a built-in function: its arguments passed as its row says.
+Ex Translator::builtinCall(const BuiltinFunction& f, const std::vector<Ex>& a, Ex& r) {
+    if (!f.sqlName) {
+        r.sql = a[0].sql;
+    } else {
+        QStringList args;
+        for (size_t i = 0; i < a.size(); ++i) {
+            switch (f.argAt(i)) {
+            case 't':
+                args << asText(a[i]);
+                break;
+            case 'n':
+                args << asNumber(a[i]);
+                break;
+            case 'd':
+                args << asDate(a[i]);
+                break;
+            case 'x':
+                args << a[i].sql;
+                break;
+            default:
+                break; // accepted, not passed
+            }
+        }
+        r.sql = QLatin1String(f.sqlName) + u'(' + args.join(QStringLiteral(", ")) + u')';
+    }
+    switch (f.result) {
+    case BuiltinFunction::Result::Number:
+        r.type = SqlType::number();
+        break;
+    case BuiltinFunction::Result::Varchar:
+        r.type = SqlType::varchar();
+        break;
+    case BuiltinFunction::Result::Date:
+        r.type = SqlType::of(DataType::Date);
+        break;
+    case BuiltinFunction::Result::Raw:
+        r.type = SqlType::of(DataType::Raw);
+        break;
+    case BuiltinFunction::Result::FirstArgument:
+        r.type = a[0].type;
+        break;
+    case BuiltinFunction::Result::FirstKnown:
+        for (const Ex& x : a)
+            if (r.type.type == DataType::Unknown) r.type = x.type;
+        break;
+    }
+    return r;
+}
+
 Ex Translator::call(const Expr& e, Scope& sc) {
     const QString fn = e.parts.size() == 1 ? e.parts[0].name : QString();
     Ex r;
@@ -330,22 +380,12 @@ Ex Translator::call(const Expr& e, Scope& sc) {
     auto need = [&](size_t lo, size_t hi) {
         if (e.star || a.size() < lo || a.size() > hi) raiseOra(ora::invalidNumberOfArguments);
     };
-    auto fnCall = [&](const char* name, std::initializer_list<QString> args) {
-        return QStringLiteral("%1(%2)").arg(QLatin1String(name),
-                                            QStringList(args).join(QStringLiteral(", ")));
-    };
-    auto argList = [&](size_t from, auto conv) {
-        QStringList l;
-        for (size_t i = from; i < a.size(); ++i)
-            l << conv(a[i]);
-        return l;
-    };
-    auto numArg = [&](const Ex& x) { return asNumber(x); };
-    const SqlType number = SqlType::number();
-    const SqlType varchar = SqlType::varchar();
-    const SqlType date = SqlType::of(DataType::Date);
-
     if (!fn.isEmpty() && !e.parts[0].quoted) {
+        if (const BuiltinOverloads* f = builtinFunction(fn)) {
+            evalArgs();
+            need(static_cast<size_t>(f->minArgs), static_cast<size_t>(f->maxArgs));
+            return builtinCall(f->pick(a.size(), a.empty() ? DataType::Unknown : a[0].type.type), a, r);
+        }
         if (fn == u"NVL") {
             evalArgs();
             need(2, 2);
@@ -364,23 +404,6 @@ Ex Translator::call(const Expr& e, Scope& sc) {
             r.type = a[1].type.type == DataType::Unknown ? a[2].type : a[1].type;
             r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)")
                         .arg(a[0].sql, a[1].sql, a[2].sql);
-            return r;
-        }
-        if (fn == u"COALESCE") {
-            evalArgs();
-            need(1, 255);
-            for (const Ex& x : a)
-                if (r.type.type == DataType::Unknown) r.type = x.type;
-            r.sql = a.size() == 1 ? a[0].sql
-                                  : QStringLiteral("coalesce(") +
-                                        argList(0, [](const Ex& x) { return x.sql; }).join(u", ") + u')';
-            return r;
-        }
-        if (fn == u"NULLIF") {
-            evalArgs();
-            need(2, 2);
-            r.type = a[0].type;
-            r.sql = QStringLiteral("nullif(%1, %2)").arg(a[0].sql, a[1].sql);
             return r;
         }
         if (fn == u"DECODE") {
@@ -406,160 +429,6 @@ Ex Translator::call(const Expr& e, Scope& sc) {
             }
             r.sql = sql + QStringLiteral(" END)");
             if (r.type.type == DataType::Char) r.type = SqlType::varchar();
-            return r;
-        }
-        if (fn == u"TO_CHAR") {
-            evalArgs();
-            need(1, 3);
-            r.type = varchar;
-            const DataType t = a[0].type.type;
-            if (a.size() == 1) {
-                if (t == DataType::Number)
-                    r.sql = fnCall("ora_numtext", {a[0].sql});
-                else if (t == DataType::Date)
-                    r.sql = fnCall("ora_datetext", {a[0].sql});
-                else
-                    r.sql = fnCall("ora_anytext", {a[0].sql});
-            } else if (t == DataType::Date) {
-                r.sql = fnCall("ora_tochar_date", {a[0].sql, asText(a[1])});
-            } else {
-                r.sql = fnCall("ora_tochar_num", {asNumber(a[0]), asText(a[1])});
-            }
-            return r;
-        }
-        if (fn == u"TO_DATE") {
-            evalArgs();
-            need(1, 3);
-            r.type = date;
-            if (a[0].type.type == DataType::Date && a.size() == 1)
-                r.sql = a[0].sql;
-            else if (a.size() == 1)
-                r.sql = fnCall("ora_todate", {asText(a[0])});
-            else
-                r.sql = fnCall("ora_todate", {asText(a[0]), asText(a[1])});
-            return r;
-        }
-        if (fn == u"TO_NUMBER") {
-            evalArgs();
-            need(1, 3);
-            r.type = number;
-            r.sql = fnCall("ora_num", {asText(a[0])});
-            return r;
-        }
-        if (fn == u"SUBSTR") {
-            evalArgs();
-            need(2, 3);
-            r.type = varchar;
-            r.sql = QStringLiteral("ora_substr(") + asText(a[0]) + QStringLiteral(", ") +
-                    argList(1, numArg).join(u", ") + u')';
-            return r;
-        }
-        if (fn == u"INSTR") {
-            evalArgs();
-            need(2, 4);
-            r.type = number;
-            r.sql = QStringLiteral("ora_instr(") + asText(a[0]) + QStringLiteral(", ") + asText(a[1]) +
-                    (a.size() > 2 ? QStringLiteral(", ") + argList(2, numArg).join(u", ") : QString()) + u')';
-            return r;
-        }
-        static const QSet<QString> textFunctions = {
-            QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("INITCAP"),
-            QStringLiteral("TRIM"),  QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
-            QStringLiteral("LPAD"),  QStringLiteral("RPAD"),  QStringLiteral("REPLACE"),
-        };
-        if (textFunctions.contains(fn)) {
-            evalArgs();
-            if (fn == u"UPPER" || fn == u"LOWER" || fn == u"INITCAP")
-                need(1, 1);
-            else if (fn == u"TRIM")
-                need(1, 1);
-            else if (fn == u"LTRIM" || fn == u"RTRIM")
-                need(1, 2);
-            else
-                need(2, 3);
-            r.type = varchar;
-            QStringList args;
-            for (size_t i = 0; i < a.size(); ++i)
-                args << ((fn == u"LPAD" || fn == u"RPAD") && i == 1 ? asNumber(a[i]) : asText(a[i]));
-            r.sql = QStringLiteral("ora_%1(%2)").arg(fn.toLower(), args.join(QStringLiteral(", ")));
-            return r;
-        }
-        if (fn == u"LENGTH") {
-            evalArgs();
-            need(1, 1);
-            r.type = number;
-            r.sql = fnCall("ora_length", {asText(a[0])});
-            return r;
-        }
-        if (fn == u"TRUNC" || fn == u"ROUND") {
-            evalArgs();
-            need(1, 2);
-            if (a[0].type.type == DataType::Date) {
-                r.type = date;
-                r.sql = QStringLiteral("ora_%1_date(%2%3)")
-                            .arg(fn.toLower(), a[0].sql,
-                                 a.size() > 1 ? QStringLiteral(", ") + asText(a[1]) : QString());
-            } else {
-                r.type = number;
-                r.sql = QStringLiteral("ora_%1(%2%3)")
-                            .arg(fn.toLower(), asNumber(a[0]),
-                                 a.size() > 1 ? QStringLiteral(", ") + asNumber(a[1]) : QString());
-            }
-            return r;
-        }
-        static const QSet<QString> numberFunctions = {
-            QStringLiteral("ABS"), QStringLiteral("SIGN"),  QStringLiteral("FLOOR"), QStringLiteral("CEIL"),
-            QStringLiteral("MOD"), QStringLiteral("POWER"), QStringLiteral("SQRT"),
-        };
-        if (numberFunctions.contains(fn)) {
-            evalArgs();
-            if (fn == u"MOD" || fn == u"POWER")
-                need(2, 2);
-            else
-                need(1, 1);
-            r.type = number;
-            r.sql =
-                QStringLiteral("ora_%1(%2)").arg(fn.toLower(), argList(0, numArg).join(QStringLiteral(", ")));
-            return r;
-        }
-        if (fn == u"GREATEST" || fn == u"LEAST") {
-            evalArgs();
-            need(1, 255);
-            r.type = a[0].type;
-            if (a.size() == 1)
-                r.sql = a[0].sql;
-            else
-                r.sql = QStringLiteral("%1(%2)").arg(
-                    fn == u"GREATEST" ? QStringLiteral("max") : QStringLiteral("min"),
-                    argList(0, [](const Ex& x) { return x.sql; }).join(u", "));
-            return r;
-        }
-        if (fn == u"RAWTOHEX" || fn == u"HEXTORAW" || fn == u"CHR" || fn == u"ASCII") {
-            evalArgs();
-            need(1, 1);
-            r.type = fn == u"ASCII" ? number : fn == u"HEXTORAW" ? SqlType::of(DataType::Raw) : varchar;
-            r.sql = QStringLiteral("ora_%1(%2)").arg(fn.toLower(), fn == u"CHR" ? asNumber(a[0]) : a[0].sql);
-            return r;
-        }
-        if (fn == u"ADD_MONTHS") {
-            evalArgs();
-            need(2, 2);
-            r.type = date;
-            r.sql = fnCall("ora_add_months", {asDate(a[0]), asNumber(a[1])});
-            return r;
-        }
-        if (fn == u"LAST_DAY") {
-            evalArgs();
-            need(1, 1);
-            r.type = date;
-            r.sql = fnCall("ora_last_day", {asDate(a[0])});
-            return r;
-        }
-        if (fn == u"MONTHS_BETWEEN") {
-            evalArgs();
-            need(2, 2);
-            r.type = number;
-            r.sql = fnCall("ora_months_between", {asDate(a[0]), asDate(a[1])});
             return r;
         }
         if (fn == u"EMPTY_CLOB" || fn == u"EMPTY_BLOB") {

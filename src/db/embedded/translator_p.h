@@ -4,6 +4,7 @@
 // name, and the Translator with one function per construct. Private to the translator; the rest of the
 // engine calls translate() and its siblings (translator.h).
 #include "db/embedded/dictionary.h"
+#include "db/embedded/functions.h"
 #include "db/embedded/natives.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/parser.h"
@@ -124,6 +125,7 @@ private:
 
     Ex name(const Expr& e, Scope& sc);
     Ex call(const Expr& e, Scope& sc);
+    Ex builtinCall(const BuiltinFunction& f, const std::vector<Ex>& args, Ex& r);
     Ex compare(const QString& op, Ex a, Ex b);
     QString param(const QString& name) {
         qsizetype i = params.indexOf(name);

@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         EmbeddedSession& s = *g_session;
         const auto t = s.translate(text, {});
-        if (!t->dynamicViews.isEmpty()) s.refreshDynamicViews(t->dynamicViews);
         prepareOrDie(s, t->sql, text);
         for (const Translation::Step& step : t->steps)
             prepareOrDie(s, step.sql, text);

@@ -105,43 +105,20 @@ Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type) {
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
-    switch (v.kind()) {
-    case Value::Kind::Null:
-        sqlite3_bind_null(stmt, index);
-        return;
-    case Value::Kind::Integer:
-        sqlite3_bind_int64(stmt, index, v.integer());
-        return;
-    case Value::Kind::Float:
-        sqlite3_bind_double(stmt, index, v.real());
-        return;
-    case Value::Kind::Boolean:
-        sqlite3_bind_int(stmt, index, v.boolean() ? 1 : 0);
-        return;
-    case Value::Kind::Date: {
-        const QByteArray t = isoDate(v.dateTime()).toUtf8();
-        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case Value::Kind::Raw:
-        if (v.raw().isEmpty())
-            sqlite3_bind_null(stmt, index);
-        else
-            sqlite3_bind_blob(stmt, index, v.raw().constData(), static_cast<int>(v.raw().size()),
-                              SQLITE_TRANSIENT);
-        return;
-    case Value::Kind::Text:
-    case Value::Kind::Lob: {
-        const QString text = v.kind() == Value::Kind::Text ? v.text() : v.lob()->read();
-        if (text.isEmpty()) {
-            sqlite3_bind_null(stmt, index); // '' is NULL
-            return;
+    struct Bind {
+        sqlite3_stmt* stmt;
+        int index;
+        void null() { sqlite3_bind_null(stmt, index); }
+        void integer(qint64 i) { sqlite3_bind_int64(stmt, index, i); }
+        void real(double d) { sqlite3_bind_double(stmt, index, d); }
+        void text(const QByteArray& t) {
+            sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         }
-        const QByteArray t = text.toUtf8();
-        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    }
+        void blob(const QByteArray& b) {
+            sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        }
+    } out{stmt, index};
+    storeValue(v, out);
 }
 
 EmbeddedCursor::EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString sql)
@@ -241,7 +218,6 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         m_tr = m_session->translate(m_sql, types);
     }
     m_columns.clear();
-    if (!m_tr->dynamicViews.isEmpty()) m_session->refreshDynamicViews(m_tr->dynamicViews);
     switch (m_tr->kind) {
     case Translation::Kind::Query:
         m_kind = driver::StatementKind::Query;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/driver.h"
+#include "db/embedded/formats.h"
 #include "db/embedded/session.h"
 
 #include <deque>
@@ -68,7 +69,44 @@ private:
 
 // SQLite value of a result column as the Oracle type says.
 Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type);
-// Binds a value; '' binds NULL, dates bind their stored text.
+// Gives a value to SQLite in the form the engine stores it: '' and an empty RAW as NULL, dates as their
+// stored text. Out has null(), integer(), real(), text() and blob(): binding a parameter, or the result
+// of a live view's column.
+template <typename Out> void storeValue(const Value& v, Out& out) {
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        out.null();
+        return;
+    case Value::Kind::Integer:
+        out.integer(v.integer());
+        return;
+    case Value::Kind::Float:
+        out.real(v.real());
+        return;
+    case Value::Kind::Boolean:
+        out.integer(v.boolean() ? 1 : 0);
+        return;
+    case Value::Kind::Date:
+        out.text(isoDate(v.dateTime()).toUtf8());
+        return;
+    case Value::Kind::Raw:
+        if (v.raw().isEmpty())
+            out.null();
+        else
+            out.blob(v.raw());
+        return;
+    case Value::Kind::Text:
+    case Value::Kind::Lob: {
+        const QString text = v.kind() == Value::Kind::Text ? v.text() : v.lob()->read();
+        if (text.isEmpty())
+            out.null(); // '' is NULL
+        else
+            out.text(text.toUtf8());
+        return;
+    }
+    }
+}
+// Binds a value as the engine stores it.
 void bindValue(sqlite3_stmt* stmt, int index, const Value& value);
 
 } // namespace zu::db::embedded

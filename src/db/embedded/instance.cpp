@@ -3,6 +3,7 @@
 #include "db/embedded/dictionary.h"
 #include "db/embedded/platform.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/views.h"
 #include "shared/error.h"
 #include "shared/inifile.h"
 
@@ -134,7 +135,7 @@ void createInstance(const QString& folder, const QString& name, const QString& p
                 {"name", name.toUpper()},
                 {"created", now},
                 {"catalog_version", QStringLiteral("1")},
-                {"dictionary_version", QString::number(kDictionaryVersion)},
+                {"dictionary_version", QString::number(dictionaryVersion())},
                 {"constraint_seq", QStringLiteral("0")},
             };
             for (const auto& [k, v] : rows) {
@@ -236,14 +237,14 @@ Registry& openInstances() {
 bool upgrade(sqlite3* db) {
     Stmt v(db, "SELECT value FROM zdb_meta WHERE key = 'dictionary_version'");
     const int version = v.step() ? static_cast<int>(v.text(0).toInt()) : 0;
-    if (version >= kDictionaryVersion) return false;
+    if (version >= dictionaryVersion()) return false;
     execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
         createInternalTables(db);
         installDictionary(db);
         execSql(db, QStringLiteral("UPDATE zdb_meta SET value = '%1' WHERE key = 'dictionary_version';"
                                    "UPDATE zdb_meta SET value = value + 1 WHERE key = 'catalog_version';")
-                        .arg(kDictionaryVersion));
+                        .arg(dictionaryVersion()));
         execSql(db, QStringLiteral("COMMIT"));
     } catch (...) {
         execSql(db, QStringLiteral("ROLLBACK"));

@@ -2,12 +2,12 @@
 // what its open transaction changed, and whether someone killed it.
 #include "db/display.h"
 #include "db/embedded/cursor.h"
-#include "db/embedded/dictionary.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/platform.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/views.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -42,23 +42,6 @@ int commandOf(const QString& sql) {
     if (first == u"SAVEPOINT") return 46;
     return 0;
 }
-
-QByteArray address(quint32 tag, int index) {
-    // RAW addresses as the dictionary shows them: 8 bytes, different per session and kind.
-    QByteArray a(8, '\0');
-    for (int i = 0; i < 4; ++i)
-        a[i] = static_cast<char>((tag >> (24 - 8 * i)) & 0xff);
-    for (int i = 0; i < 4; ++i)
-        a[4 + i] = static_cast<char>((index >> (24 - 8 * i)) & 0xff);
-    return a;
-}
-
-struct Background {
-    int sid;
-    const char* name;
-};
-const Background kBackground[] = {{1, "PMON"}, {2, "DBW0"}, {3, "LGWR"},
-                                  {4, "CKPT"}, {5, "SMON"}, {6, "RECO"}};
 
 } // namespace
 
@@ -104,6 +87,8 @@ void EmbeddedSession::killedHere() {
 void EmbeddedSession::beginCall(const QString& sql) {
     checkKilled();
     checkOpen();
+    m_liveState.reset();
+    m_liveRows.clear();
     if (m_live.slot < 0) return;
     // Every process reads the registry: a password never goes there. The same statement runs many times.
     if (sql != m_callSql) {
@@ -180,129 +165,16 @@ void EmbeddedSession::killSession(const QString& target) {
         victim->killedHere();
 }
 
-void EmbeddedSession::refreshDynamicViews(const QStringList& names) {
-    const std::vector<SessionRegistry::Session> live = m_instance->registry().sessions();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QDateTime started = QDateTime::fromMSecsSinceEpoch(now - 3600 * 1000);
-    for (const QString& name : names) {
-        const std::vector<ColumnInfo> cols = dynamicViewColumns(name);
-        const QString table = quoteName(QStringLiteral("SYS.") + name);
-        if (!m_tempTables.contains(name)) {
-            QStringList defs;
-            for (const ColumnInfo& c : cols)
-                defs << quoteName(c.name);
-            execSql(m_db,
-                    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(u", ")));
-            m_tempTables.insert(name);
-        }
-        execSql(m_db, QStringLiteral("DELETE FROM temp.%1").arg(table));
-        QStringList marks;
-        for (size_t i = 0; i < cols.size(); ++i)
-            marks << QStringLiteral("?");
-        Stmt insert(m_db, QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(u',')));
-        auto add = [&](const std::vector<Value>& row) {
-            for (size_t i = 0; i < row.size(); ++i)
-                bindValue(insert.get(), static_cast<int>(i + 1), row[i]);
-            insert.exec();
-            insert.reset();
-        };
-        if (name == u"V$SESSION") {
-            for (const Background& b : kBackground)
-                add({Value::fromRaw(address(0x5e55, b.sid)),
-                     b.sid,
-                     1,
-                     0,
-                     Value::fromRaw(address(0x9c0c, b.sid)),
-                     0,
-                     Value(),
-                     0,
-                     0,
-                     Value(),
-                     Value(),
-                     QStringLiteral("ACTIVE"),
-                     QStringLiteral("DEDICATED"),
-                     0,
-                     QStringLiteral("SYS"),
-                     QStringLiteral("oracle"),
-                     QString::number(1000 + b.sid),
-                     QSysInfo::machineHostName(),
-                     QStringLiteral("UNKNOWN"),
-                     QStringLiteral("oracle@%1 (%2)").arg(QSysInfo::machineHostName(), QLatin1String(b.name)),
-                     QStringLiteral("BACKGROUND"),
-                     Value::fromRaw(QByteArray(8, '\0')),
-                     0,
-                     Value::fromRaw(QByteArray(8, '\0')),
-                     0,
-                     Value(),
-                     0,
-                     Value(),
-                     0,
-                     Value(),
-                     0,
-                     Value(),
-                     Value(),
-                     Value(),
-                     Value(),
-                     Value(started),
-                     (now - started.toMSecsSinceEpoch()) / 1000});
-            for (const SessionRegistry::Session& s : live) {
-                const bool self = s.sid == m_live.sid;
-                const QString status = s.killed             ? QStringLiteral("KILLED")
-                                       : (s.active || self) ? QStringLiteral("ACTIVE")
-                                                            : QStringLiteral("INACTIVE");
-                add({Value::fromRaw(address(0x5e55, s.sid)),
-                     s.sid,
-                     s.serial,
-                     s.sid * 1000 + s.serial,
-                     Value::fromRaw(address(0x9c0c, s.sid)),
-                     s.userId,
-                     s.username,
-                     self ? 3 : s.command,
-                     Value(),
-                     s.transactionStartMs ? Value(QString::fromLatin1(address(0x7a, s.sid).toHex().toUpper()))
-                                          : Value(),
-                     s.waiting ? Value(QString::fromLatin1(address(0x10c, s.sid).toHex().toUpper()))
-                               : Value(),
-                     status,
-                     QStringLiteral("DEDICATED"),
-                     s.userId,
-                     s.schema,
-                     s.osuser,
-                     QString::number(s.pid),
-                     s.machine,
-                     s.terminal,
-                     s.program,
-                     QStringLiteral("USER"),
-                     Value::fromRaw(s.sqlHash ? address(0x5a1, static_cast<int>(s.sqlHash))
-                                              : QByteArray(8, '\0')),
-                     static_cast<qint64>(s.sqlHash),
-                     Value::fromRaw(s.prevHash ? address(0x5a1, static_cast<int>(s.prevHash))
-                                               : QByteArray(8, '\0')),
-                     static_cast<qint64>(s.prevHash),
-                     s.module,
-                     static_cast<qint64>(SessionRegistry::hashOf(s.module)),
-                     Value(),
-                     0,
-                     Value(),
-                     0,
-                     Value(),
-                     Value(),
-                     Value(),
-                     Value(),
-                     Value(s.logonTime),
-                     s.active || self ? 0 : (now - s.lastCallMs) / 1000});
-            }
-        } else if (name == u"V$PROCESS") {
-            for (const Background& b : kBackground)
-                add({Value::fromRaw(address(0x9c0c, b.sid)), b.sid, QString::number(1000 + b.sid),
-                     QStringLiteral("oracle"), 1, QStringLiteral("UNKNOWN"),
-                     QStringLiteral("oracle@%1 (%2)").arg(QSysInfo::machineHostName(), QLatin1String(b.name)),
-                     QStringLiteral("1"), Value(), Value()});
-            for (const SessionRegistry::Session& s : live)
-                add({Value::fromRaw(address(0x9c0c, s.sid)), s.sid, QString::number(s.pid), s.osuser.left(15),
-                     s.serial, s.terminal, s.program, Value(), Value(), Value()});
-        }
+std::shared_ptr<const LiveRows> EmbeddedSession::liveRows(const SystemView& view) {
+    if (auto it = m_liveRows.constFind(&view); it != m_liveRows.cend()) return *it;
+    if (!m_liveState) {
+        m_liveState = std::make_shared<LiveState>(LiveState{
+            *this, m_live.sid, m_instance->registry().sessions(), QDateTime::currentMSecsSinceEpoch()});
     }
+    auto rows = std::make_shared<LiveRows>(view);
+    view.rows(*m_liveState, *rows);
+    m_liveRows.insert(&view, rows);
+    return rows;
 }
 
 } // namespace zu::db::embedded

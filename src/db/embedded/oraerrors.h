@@ -31,6 +31,7 @@ inline constexpr OraMessage sessionMarkedForKill{31, "session marked for kill"};
 inline constexpr OraMessage resourceBusy{54, "resource busy and acquire with NOWAIT specified or timeout expired"};
 inline constexpr OraMessage internalDdl{600, "internal error code, arguments: [ddl], [%1]"};
 inline constexpr OraMessage internalSqlite{600, "internal error code, arguments: [sqlite %1], [%2]"};
+inline constexpr OraMessage internalView{600, "internal error code, arguments: [view %1], [%2]"};
 inline constexpr OraMessage invalidStatement{900, "invalid SQL statement"};
 inline constexpr OraMessage invalidCreate{901, "invalid CREATE command"};
 inline constexpr OraMessage invalidDatatype{902, "invalid datatype"};

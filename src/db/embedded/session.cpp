@@ -4,6 +4,7 @@
 #include "db/embedded/functions.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/views.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -17,6 +18,7 @@ EmbeddedSession::EmbeddedSession(std::shared_ptr<Instance> instance, const QStri
     : m_instance(std::move(instance)), m_user(user), m_thread(QThread::currentThread()) {
     m_db = openConnection(m_instance->path());
     registerFunctions(m_db, this);
+    registerLiveViews(m_db, this);
     sqlite3_update_hook(
         m_db,
         [](void* self, int, const char* database, const char* table, sqlite3_int64 rowid) {

@@ -16,6 +16,9 @@ struct sqlite3_stmt;
 namespace zu::db::embedded {
 
 class EmbeddedCursor;
+class LiveRows;
+struct LiveState;
+struct SystemView;
 
 // One log-on to an instance: a SQLite connection of its own, so that every session has its own
 // transaction as in Oracle. Not thread-safe; use a session from one thread at a time.
@@ -65,8 +68,9 @@ public:
     void killSession(const QString& target);
     // Called by another session of this process that killed this one: its work is rolled back now.
     void killedHere();
-    // Fills the V$ views a statement reads from the registry.
-    void refreshDynamicViews(const QStringList& names);
+    // The rows of a live view as this call sees them: made at the first reading in the call, then the
+    // same for every reading until the next call (joins and subqueries read one picture).
+    std::shared_ptr<const LiveRows> liveRows(const SystemView& view);
     // A row this session's transaction changed (SQLite's update hook).
     void noteChange(const char* table, qint64 rowid);
 
@@ -123,7 +127,8 @@ private:
     std::vector<Savepoint> m_savepoints;
     quint64 m_savepointCount = 0;
     bool m_changesPublished = true;
-    QSet<QString> m_tempTables;
+    std::shared_ptr<LiveState> m_liveState;
+    QHash<const SystemView*, std::shared_ptr<const LiveRows>> m_liveRows;
     QThread* m_thread; // a kill from this thread may roll the session back at once
 };
 

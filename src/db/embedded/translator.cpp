@@ -26,7 +26,6 @@ std::shared_ptr<Translation> translate(const QString& text, const TranslateConte
         t->forUpdate = out.forUpdate;
         t->params = tr.params;
         t->writes = tr.writes;
-        t->dynamicViews = tr.dynamicViews;
         return t;
     }
     if (std::holds_alternative<InsertStmt>(*parsed) || std::holds_alternative<UpdateStmt>(*parsed) ||

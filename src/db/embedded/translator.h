@@ -23,8 +23,7 @@ struct Translation {
     QStringList params; // name of ?1, ?2 ...; hidden ones: kSysdateParam, kUserParam
     std::vector<ResultColumn> columns;
     bool forUpdate = false;
-    bool writes = false;      // calls routines or sequences that change data
-    QStringList dynamicViews; // V$ views of live state the statement reads
+    bool writes = false; // calls routines or sequences that change data
     // DML
     char dml = 0; // I, U, D
     const ObjectInfo* target = nullptr;

@@ -131,8 +131,6 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
         }
         out.params = sub.params;
         out.writes = out.writes || sub.writes;
-        for (const QString& v : sub.dynamicViews)
-            if (!t->dynamicViews.contains(v)) t->dynamicViews << v;
         t->writes = t->writes || out.writes;
         t->steps.push_back(std::move(out));
     }

@@ -163,7 +163,6 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
     }
     t->params = params;
     t->writes = true;
-    t->dynamicViews = dynamicViews;
     return t;
 }
 

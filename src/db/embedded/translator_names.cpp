@@ -220,10 +220,8 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
     } else {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, f.name);
         if (!o) raiseOra(ora::tableOrViewDoesNotExist);
-        if (o->owner == u"SYS" && isDynamicView(o->name)) {
-            if (inlineOnly) raiseOra(ora::insufficientPrivileges);
-            if (!dynamicViews.contains(o->name)) dynamicViews << o->name;
-        }
+        // A view's SQL cannot read a live view (its rows exist only while a statement reads them).
+        if (inlineOnly && o->owner == u"SYS" && isLiveView(o->name)) raiseOra(ora::insufficientPrivileges);
         src.object = o;
         for (const ColumnInfo& c : o->columns)
             src.cols.push_back({c.name, c.type});

@@ -1,0 +1,246 @@
+#include "db/embedded/views.h"
+
+#include "db/embedded/cursor.h"
+#include "db/embedded/oraerrors.h"
+#include "db/embedded/session.h"
+#include "db/embedded/sqlite.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace zu::db::embedded {
+
+namespace {
+
+struct Registry {
+    std::vector<SystemView> all;
+    QHash<QString, const SystemView*> byName;
+    int version = 0;
+};
+
+const Registry& registry() {
+    static const Registry r = [] {
+        Registry out;
+        for (std::vector<SystemView> part : {dictionaryViews(), liveViews()})
+            for (SystemView& v : part)
+                out.all.push_back(std::move(v));
+        for (const SystemView& v : out.all) {
+            if (out.byName.contains(QLatin1String(v.name)))
+                throw zu::Error(QStringLiteral("The view %1 is defined twice").arg(QLatin1String(v.name)));
+            out.byName.insert(QLatin1String(v.name), &v);
+            out.version = std::max(out.version, v.since);
+        }
+        return out;
+    }();
+    return r;
+}
+
+// "VARCHAR2(30)" -> VARCHAR2, 30; "NUMBER(10,2)" -> NUMBER, 22, 10, 2.
+SqlType typeOf(const char* text) {
+    static const QRegularExpression re(QStringLiteral(R"(^([A-Z0-9 ]+?)(?:\((\d+)(?:,(\d+))?\))?$)"));
+    const auto m = re.match(QLatin1String(text));
+    const QString name = m.captured(1);
+    int length = 0, precision = -1, scale = -1;
+    if (name == u"NUMBER") {
+        length = 22;
+        if (m.hasCaptured(2)) precision = m.captured(2).toInt();
+        if (m.hasCaptured(3)) scale = m.captured(3).toInt();
+    } else if (name == u"DATE") {
+        length = 7;
+    } else if (name == u"LONG") {
+        length = 0;
+    } else {
+        length = m.hasCaptured(2) ? m.captured(2).toInt() : 4000;
+    }
+    return sqlTypeFromDictionary(name, length, precision, scale);
+}
+
+// ---------------------------------------------------------------------------- live views as virtual tables
+
+// A live view on one connection. SQLite knows it by the name the translator writes ("SYS.V$SESSION") as
+// an eponymous virtual table, so nothing is created in the instance for it.
+struct LiveModule {
+    const SystemView* view;
+    EmbeddedSession* session;
+};
+
+struct LiveTable : sqlite3_vtab {
+    LiveModule* module = nullptr;
+};
+
+struct LiveCursor : sqlite3_vtab_cursor {
+    std::shared_ptr<const LiveRows> rows;
+    size_t at = 0;
+};
+
+// A column's value as the engine stores values, so that the view reads as a table filled with them would.
+void resultStored(sqlite3_context* ctx, const Value& v) {
+    struct Result {
+        sqlite3_context* ctx;
+        void null() { sqlite3_result_null(ctx); }
+        void integer(qint64 i) { sqlite3_result_int64(ctx, i); }
+        void real(double d) { sqlite3_result_double(ctx, d); }
+        void text(const QByteArray& t) {
+            sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        }
+        void blob(const QByteArray& b) {
+            sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        }
+    } out{ctx};
+    storeValue(v, out);
+}
+
+int liveConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** error) {
+    auto* module = static_cast<LiveModule*>(aux);
+    QStringList columns;
+    for (const ViewColumn& c : module->view->columns)
+        columns << quoteName(QLatin1String(c.name));
+    const QByteArray ddl = (QStringLiteral("CREATE TABLE x(") + columns.join(u", ") + u')').toUtf8();
+    if (const int rc = sqlite3_declare_vtab(db, ddl.constData()); rc != SQLITE_OK) {
+        *error = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+        return rc;
+    }
+    auto table = std::make_unique<LiveTable>();
+    table->module = module;
+    *out = table.release(); // SQLite owns it until liveDisconnect
+    return SQLITE_OK;
+}
+
+int liveDisconnect(sqlite3_vtab* table) {
+    std::unique_ptr<LiveTable>(static_cast<LiveTable*>(table));
+    return SQLITE_OK;
+}
+
+int liveBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    // Every scan reads the rows made for the statement; SQLite applies the conditions itself.
+    info->estimatedCost = 1000;
+    info->estimatedRows = 100;
+    return SQLITE_OK;
+}
+
+int liveOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = std::make_unique<LiveCursor>().release(); // SQLite owns it until liveClose
+    return SQLITE_OK;
+}
+
+int liveClose(sqlite3_vtab_cursor* cursor) {
+    std::unique_ptr<LiveCursor>(static_cast<LiveCursor*>(cursor));
+    return SQLITE_OK;
+}
+
+int liveFilter(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**) {
+    auto* cursor = static_cast<LiveCursor*>(c);
+    LiveModule* module = static_cast<LiveTable*>(c->pVtab)->module;
+    try {
+        cursor->rows = module->session->liveRows(*module->view);
+    } catch (const std::exception& e) {
+        const QByteArray text = dynamic_cast<const zu::Error*>(&e)
+                                    ? static_cast<const zu::Error&>(e).message().toUtf8()
+                                    : QByteArray(e.what());
+        sqlite3_free(c->pVtab->zErrMsg);
+        c->pVtab->zErrMsg = sqlite3_mprintf("%s", text.constData());
+        return SQLITE_ERROR;
+    }
+    cursor->at = 0;
+    return SQLITE_OK;
+}
+
+int liveNext(sqlite3_vtab_cursor* c) {
+    ++static_cast<LiveCursor*>(c)->at;
+    return SQLITE_OK;
+}
+
+int liveEof(sqlite3_vtab_cursor* c) {
+    const auto* cursor = static_cast<LiveCursor*>(c);
+    return !cursor->rows || cursor->at >= cursor->rows->size();
+}
+
+int liveColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
+    const auto* cursor = static_cast<LiveCursor*>(c);
+    resultStored(ctx, cursor->rows->row(cursor->at)[static_cast<size_t>(column)]);
+    return SQLITE_OK;
+}
+
+int liveRowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid) {
+    *rowid = static_cast<sqlite3_int64>(static_cast<LiveCursor*>(c)->at) + 1;
+    return SQLITE_OK;
+}
+
+const sqlite3_module& liveModule() {
+    static const sqlite3_module m = [] {
+        sqlite3_module x{};
+        x.xCreate = nullptr; // eponymous only: CREATE VIRTUAL TABLE cannot use it
+        x.xConnect = liveConnect;
+        x.xBestIndex = liveBestIndex;
+        x.xDisconnect = liveDisconnect;
+        x.xOpen = liveOpen;
+        x.xClose = liveClose;
+        x.xFilter = liveFilter;
+        x.xNext = liveNext;
+        x.xEof = liveEof;
+        x.xColumn = liveColumn;
+        x.xRowid = liveRowid;
+        return x;
+    }();
+    return m;
+}
+
+} // namespace
+
+std::vector<ColumnInfo> SystemView::columnInfos() const {
+    std::vector<ColumnInfo> out;
+    for (const ViewColumn& c : columns)
+        out.push_back({QString::fromLatin1(c.name), typeOf(c.type), true, {}});
+    return out;
+}
+
+QString SystemView::selectSql() const {
+    QStringList exprs;
+    for (const ViewColumn& c : columns)
+        exprs << QString::fromLatin1(c.sql);
+    return QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           QString::fromLatin1(from);
+}
+
+void LiveRows::add(std::initializer_list<Cell> cells) {
+    std::vector<Value> row(m_view.columns.size());
+    for (const auto& [name, value] : cells) {
+        size_t i = 0;
+        while (i < m_view.columns.size() && std::strcmp(m_view.columns[i].name, name) != 0)
+            ++i;
+        if (i == m_view.columns.size())
+            raiseOra(ora::internalView, QLatin1String(m_view.name), QLatin1String(name));
+        row[i] = value;
+    }
+    m_rows.push_back(std::move(row));
+}
+
+const std::vector<SystemView>& systemViews() {
+    return registry().all;
+}
+
+const SystemView* systemView(const QString& name) {
+    return registry().byName.value(name);
+}
+
+int dictionaryVersion() {
+    return registry().version;
+}
+
+void registerLiveViews(sqlite3* db, EmbeddedSession* session) {
+    for (const SystemView& v : systemViews()) {
+        if (!v.live()) continue;
+        const QByteArray name = (QStringLiteral("SYS.") + QLatin1String(v.name)).toUtf8();
+        // SQLite owns the module's data from here (also when registering fails) and frees it with the
+        // connection.
+        auto* module = std::make_unique<LiveModule>(LiveModule{&v, session}).release();
+        const int rc = sqlite3_create_module_v2(db, name.constData(), &liveModule(), module, [](void* p) {
+            std::unique_ptr<LiveModule>(static_cast<LiveModule*>(p));
+        });
+        if (rc != SQLITE_OK) throw zu::Error(sqliteError(db));
+    }
+}
+
+} // namespace zu::db::embedded

@@ -417,6 +417,31 @@ TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
               QStringList{"OFFLINE"});
 }
 
+TEST(LiveUpgrade, AnInstanceOfTheSecondDictionaryGetsAllIndexesWhenOpened) {
+    TestInstance db;
+    // The second dictionary had the DBA_ index views only (the general refresh reads the ALL_ ones).
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(zu::db::embedded::instanceFile(TestInstance::folder(), db.name()).toUtf8().constData(),
+                     &raw),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw,
+                     "UPDATE zdb_meta SET value = '2' WHERE key = 'dictionary_version';"
+                     "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                     "object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS'));"
+                     "DELETE FROM zdb_objects WHERE object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS');"
+                     "DROP VIEW \"SYS.ALL_INDEXES\"; DROP VIEW \"SYS.ALL_IND_COLUMNS\";",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    auto zula = db.logOn();
+    execute(*zula, QStringLiteral("create table zula.t (a number primary key, b varchar2(10))"));
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select c.column_name from all_indexes i, all_ind_columns c "
+                                              "where i.table_name = 'T' and c.index_name = i.index_name")),
+              QStringList{"A"});
+}
+
 TEST_F(Live, LargeRollbackSegmentSwitchesOnAndOff) {
     auto zula = instance->logOn(QStringLiteral("ARDA_UTIL"));
     auto status = [&] {

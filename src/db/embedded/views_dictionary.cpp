@@ -218,9 +218,9 @@ std::vector<SystemView> dictionaryViews() {
                        {"POSITION", "NUMBER", "c.position"},
                    },
                    "zdb_cons_columns c JOIN zdb_objects o ON o.object_id = c.table_object_id"),
-        dictionary("ALL_INDEXES", 2, kIndexes, kIndexesFrom),
+        dictionary("ALL_INDEXES", 3, kIndexes, kIndexesFrom),
         dictionary("DBA_INDEXES", 1, kIndexes, kIndexesFrom),
-        dictionary("ALL_IND_COLUMNS", 2, kIndColumns, kIndColumnsFrom),
+        dictionary("ALL_IND_COLUMNS", 3, kIndColumns, kIndColumnsFrom),
         dictionary("DBA_IND_COLUMNS", 1, kIndColumns, kIndColumnsFrom),
         dictionary("DBA_ROLES", 1,
                    {

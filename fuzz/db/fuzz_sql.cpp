@@ -5,11 +5,11 @@
 // Any error must be an ORA- error; anything else (a crash, a sanitizer report, SQLite refusing the
 // translation) is a finding. Run, e.g.:
 //   fuzz_sql -dict=fuzz/db/sql.dict -max_total_time=600 fuzz/db/corpus
+#include "db/core/error.h"
+#include "db/core/script.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/instance.h"
 #include "db/embedded/session.h"
-#include "db/error.h"
-#include "db/script.h"
 
 #include <QFile>
 #include <QTemporaryDir>

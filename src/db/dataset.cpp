@@ -1,6 +1,6 @@
 #include "db/dataset.h"
 
-#include "db/error.h"
+#include "db/core/error.h"
 #include "db/query.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "db/drivers.h"
 
+#include "db/core/error.h"
 #include "db/embedded/driver.h"
-#include "db/error.h"
 
 namespace zu::db {
 

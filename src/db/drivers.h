@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/driver.h"
+#include "db/core/driver.h"
 
 namespace zu::db {
 

@@ -1,6 +1,6 @@
 #include "db/lob.h"
 
-#include "db/error.h"
+#include "db/core/error.h"
 
 namespace zu::db {
 

@@ -1,6 +1,6 @@
 #include "db/query.h"
 
-#include "db/error.h"
+#include "db/core/error.h"
 
 namespace zu::db {
 

@@ -1,8 +1,8 @@
 #include "db/runscript.h"
 
-#include "db/error.h"
+#include "db/core/error.h"
+#include "db/core/script.h"
 #include "db/query.h"
-#include "db/script.h"
 
 namespace zu::db {
 

@@ -1,8 +1,8 @@
 #include "db/session.h"
 
+#include "db/core/error.h"
 #include "db/dataset.h"
 #include "db/drivers.h"
-#include "db/error.h"
 
 namespace zu::db {
 

@@ -1,7 +1,7 @@
 #include "db/statement.h"
 
-#include "db/display.h"
-#include "db/error.h"
+#include "db/core/display.h"
+#include "db/core/error.h"
 #include "db/lob.h"
 
 namespace zu::db {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/driver.h"
+#include "db/core/driver.h"
+#include "db/core/value.h"
 #include "db/lob.h"
 #include "db/session.h"
-#include "db/value.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "palvin/general/generalpages.h"
 #include "palvin/general/generaltransfers.h"
+#include "palvin/general/ui/generalpages.h"
 #include "palvin/headless.h"
-#include "palvin/shell/fmdez.h"
+#include "palvin/shell/ui/fmdez.h"
 #include "shared/qtdialogs.h"
 
 #include <QApplication>

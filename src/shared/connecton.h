@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/logon.h"
+#include "logon/logon.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // Oracle's text forms of numbers and dates, as pure functions.
+#include "db/core/error.h"
 #include "db/embedded/formats.h"
-#include "db/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "db/oracle.h"
+#include "ground/inifile.h"
 #include "palvin/shell/dezsettings.h"
-#include "shared/inifile.h"
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/testfiles.h"

@@ -1,6 +1,6 @@
 // The log-on dialog as a window, both variants, shown modally offscreen with scripted messages.
+#include "logon/logonopeners.h"
 #include "shared/connecton.h"
-#include "shared/logonopeners.h"
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"

@@ -1,4 +1,4 @@
-#include "shared/dialogs.h"
+#include "ground/dialogs.h"
 #include "shared/qtdialogs.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/dialogs.h"
+#include "ground/dialogs.h"
 
 #include <deque>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "db/embedded/instance.h"
 #include "db/runscript.h"
-#include "shared/error.h"
+#include "ground/error.h"
 #include "support/testfiles.h"
 
 #include <QDir>

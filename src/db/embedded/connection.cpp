@@ -1,7 +1,7 @@
 #include "db/embedded/connection.h"
 
+#include "db/core/error.h"
 #include "db/embedded/cursor.h"
-#include "db/error.h"
 
 namespace zu::db::embedded {
 

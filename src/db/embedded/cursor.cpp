@@ -1,5 +1,6 @@
 #include "db/embedded/cursor.h"
 
+#include "db/core/error.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/lob.h"
 #include "db/embedded/natives.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/driver.h"
+#include "db/core/driver.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/session.h"
 

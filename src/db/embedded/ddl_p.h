@@ -2,12 +2,12 @@
 
 // What the DDL files share: the Ddl runner with one function per statement. Private to DDL; sessions
 // call EmbeddedSession::executeDdl.
+#include "db/core/error.h"
 #include "db/embedded/instance.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/translator.h"
-#include "db/error.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "db/embedded/platform.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/views.h"
-#include "shared/error.h"
-#include "shared/inifile.h"
+#include "ground/error.h"
+#include "ground/inifile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // What a session shares with every other process through the live registry: who it is, what it runs,
 // what its open transaction changed, and whether someone killed it.
-#include "db/display.h"
+#include "db/core/display.h"
 #include "db/embedded/cursor.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/oraerrors.h"

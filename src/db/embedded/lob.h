@@ -1,7 +1,7 @@
 #pragma once
 
+#include "db/core/value.h"
 #include "db/embedded/session.h"
-#include "db/value.h"
 
 #include <memory>
 

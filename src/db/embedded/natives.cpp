@@ -1,5 +1,6 @@
 #include "db/embedded/natives.h"
 
+#include "db/core/error.h"
 #include "db/embedded/formats.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/registry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/value.h"
+#include "db/core/value.h"
 
 #include <QString>
 #include <functional>

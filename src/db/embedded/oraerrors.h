@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/error.h"
+#include "db/core/error.h"
 
 #include <QString>
 #include <concepts>

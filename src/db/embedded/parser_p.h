@@ -2,10 +2,10 @@
 
 // What the parser's files share: the token cursor and one function per grammar rule. Private to the
 // parser; the rest of the engine calls parseStatement() (parser.h).
+#include "db/core/error.h"
 #include "db/embedded/lexer.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/parser.h"
-#include "db/error.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "db/embedded/sqlite.h"
 
-#include "shared/error.h"
+#include "ground/error.h"
 
 namespace zu::db::embedded {
 

@@ -3,13 +3,13 @@
 // What the translator's files share: the compiled form of an expression, the sources a query level can
 // name, and the Translator with one function per construct. Private to the translator; the rest of the
 // engine calls translate() and its siblings (translator.h).
+#include "db/core/error.h"
 #include "db/embedded/functions.h"
 #include "db/embedded/natives.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/parser.h"
 #include "db/embedded/translator.h"
 #include "db/embedded/views.h"
-#include "db/error.h"
 
 #include <QSet>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "db/core/value.h"
 #include "db/embedded/catalog.h"
 #include "db/embedded/registry.h"
-#include "db/value.h"
 
 #include <initializer_list>
 #include <memory>

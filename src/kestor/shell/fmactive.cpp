@@ -1,9 +1,9 @@
 #include "kestor/shell/fmactive.h"
 
-#include "kestor/shell/kestorsession.h"
-#include "kestor/shell/rules.h"
-#include "shared/dialogs.h"
-#include "shared/inifile.h"
+#include "ground/dialogs.h"
+#include "ground/inifile.h"
+#include "kestor/core/kestorsession.h"
+#include "kestor/core/rules.h"
 #include "shared/uihelpers.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "kestor/shell/fmgesla.h"
 
-#include "kestor/shell/rules.h"
-#include "shared/kript.h"
+#include "ground/kript.h"
+#include "kestor/core/rules.h"
 #include "shared/uihelpers.h"
 
 #include <QGridLayout>

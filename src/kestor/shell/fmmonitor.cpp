@@ -1,14 +1,14 @@
 #include "kestor/shell/fmmonitor.h"
 
+#include "ground/dialogs.h"
+#include "ground/fileinfo.h"
+#include "ground/inifile.h"
+#include "kestor/core/menus.h"
+#include "kestor/core/rules.h"
 #include "kestor/shell/fmabout.h"
 #include "kestor/shell/fmactive.h"
 #include "kestor/shell/fmgesla.h"
-#include "kestor/shell/menus.h"
-#include "kestor/shell/rules.h"
 #include "shared/connecton.h"
-#include "shared/dialogs.h"
-#include "shared/fileinfo.h"
-#include "shared/inifile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

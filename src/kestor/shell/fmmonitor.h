@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestor/shell/kestorsession.h"
+#include "kestor/core/kestorsession.h"
 #include "kestor/shell/windowregistry.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "kestor/shell/kestorchild.h"
 
 #include "db/statement.h"
-#include "kestor/shell/kestorsession.h"
+#include "kestor/core/kestorsession.h"
 
 #include <QMdiSubWindow>
 

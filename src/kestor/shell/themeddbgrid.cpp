@@ -1,7 +1,7 @@
 #include "kestor/shell/themeddbgrid.h"
 
 #include "db/dataset.h"
-#include "kestor/shell/rules.h"
+#include "kestor/core/rules.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/model.h"
-#include "kestor/shell/gridrules.h"
+#include "kestor/core/gridrules.h"
 
 #include <QHash>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "palvin/dbf/xbase.h"
 
-#include "shared/dialogs.h"
+#include "ground/dialogs.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ground/error.h"
 #include "palvin/dbf/dbffile.h"
-#include "shared/error.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ground/codepage.h"
 #include "palvin/dbf/xbase.h"
-#include "shared/codepage.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "palvin/general/dbfmodel.h"
 
-#include "shared/dialogs.h"
+#include "ground/dialogs.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
 #include "palvin/general/generalprepare.h"
 
 #include "db/dataset.h"
+#include "ground/dialogs.h"
+#include "ground/error.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/general/columncheck.h"
 #include "palvin/general/preparedfrom.h"
-#include "shared/dialogs.h"
-#include "shared/error.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -3,12 +3,12 @@
 #include "db/lob.h"
 #include "db/query.h"
 #include "db/session.h"
+#include "ground/codepage.h"
+#include "ground/dialogs.h"
+#include "ground/error.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/general/preparedfrom.h"
 #include "palvin/shell/runlog.h"
-#include "shared/codepage.h"
-#include "shared/dialogs.h"
-#include "shared/error.h"
 
 #include <QDate>
 #include <QDir>

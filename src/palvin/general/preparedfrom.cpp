@@ -1,7 +1,7 @@
 #include "palvin/general/preparedfrom.h"
 
+#include "ground/error.h"
 #include "palvin/dbf/xbase.h"
-#include "shared/error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "palvin/general/structure.h"
 
+#include "ground/codepage.h"
+#include "ground/dialogs.h"
+#include "ground/error.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/shell/texthelpers.h"
-#include "shared/codepage.h"
-#include "shared/dialogs.h"
-#include "shared/error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "palvin/general/structureeditor.h"
 
 #include "db/dataset.h"
-#include "shared/error.h"
+#include "ground/error.h"
 
 namespace zu::palvin {
 

@@ -1,8 +1,8 @@
 #include "palvin/shell/commandlist.h"
 
+#include "ground/codepage.h"
+#include "ground/error.h"
 #include "palvin/shell/texthelpers.h"
-#include "shared/codepage.h"
-#include "shared/error.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,9 +1,9 @@
 #include "palvin/shell/commandrunner.h"
 
-#include "db/display.h"
+#include "db/core/display.h"
+#include "ground/error.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/paths.h"
-#include "shared/error.h"
 
 #include <exception>
 

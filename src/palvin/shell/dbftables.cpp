@@ -1,12 +1,12 @@
 #include "palvin/shell/dbftables.h"
 
 #include "db/oracle.h"
+#include "ground/dialogs.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/shell/dezconnection.h"
 #include "palvin/shell/dezfolders.h"
 #include "palvin/shell/paths.h"
-#include "shared/dialogs.h"
 
 namespace zu::palvin {
 

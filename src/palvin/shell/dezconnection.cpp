@@ -1,9 +1,9 @@
 #include "palvin/shell/dezconnection.h"
 
-#include "db/display.h"
+#include "db/core/display.h"
 #include "db/oracle.h"
-#include "shared/dialogs.h"
-#include "shared/inifile.h"
+#include "ground/dialogs.h"
+#include "ground/inifile.h"
 
 namespace zu::palvin {
 

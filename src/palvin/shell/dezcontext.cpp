@@ -1,10 +1,10 @@
 #include "palvin/shell/dezcontext.h"
 
 #include "db/oracle.h"
+#include "ground/error.h"
+#include "ground/inifile.h"
+#include "ground/kript.h"
 #include "palvin/shell/dezlogon.h"
-#include "shared/error.h"
-#include "shared/inifile.h"
-#include "shared/kript.h"
 
 namespace zu::palvin {
 

@@ -1,8 +1,8 @@
 #include "palvin/shell/dezsettings.h"
 
+#include "ground/inifile.h"
+#include "ground/kript.h"
 #include "palvin/shell/paths.h"
-#include "shared/inifile.h"
-#include "shared/kript.h"
 
 namespace zu::palvin {
 namespace {

@@ -1,8 +1,8 @@
 #include "palvin/shell/multiinstall.h"
 
+#include "ground/error.h"
+#include "ground/inifile.h"
 #include "palvin/shell/commandlist.h"
-#include "shared/error.h"
-#include "shared/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

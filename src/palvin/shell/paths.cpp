@@ -1,6 +1,6 @@
 #include "palvin/shell/paths.h"
 
-#include "shared/dialogs.h"
+#include "ground/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "palvin/shell/runlog.h"
 
+#include "ground/codepage.h"
+#include "ground/dialogs.h"
 #include "palvin/shell/dezfolders.h"
 #include "palvin/shell/installationscope.h"
 #include "palvin/shell/paths.h"
 #include "palvin/shell/runflags.h"
-#include "shared/codepage.h"
-#include "shared/dialogs.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "palvin/shell/startup.h"
 
+#include "ground/dialogs.h"
+#include "ground/error.h"
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/paths.h"
-#include "shared/dialogs.h"
-#include "shared/error.h"
 
 #include <algorithm>
 

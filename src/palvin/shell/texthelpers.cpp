@@ -1,6 +1,6 @@
 #include "palvin/shell/texthelpers.h"
 
-#include "shared/error.h"
+#include "ground/error.h"
 
 namespace zu::palvin {
 

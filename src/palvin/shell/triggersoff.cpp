@@ -1,9 +1,9 @@
 #include "palvin/shell/triggersoff.h"
 
 #include "db/oracle.h"
+#include "ground/dialogs.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/texthelpers.h"
-#include "shared/dialogs.h"
 
 namespace zu::palvin {
 

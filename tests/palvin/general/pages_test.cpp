@@ -1,12 +1,12 @@
 // The main window's pages of the general tables and the structure editors as real (offscreen) windows on
 // real instances and files.
 #include "generaltest.h"
-#include "palvin/general/fmnastavi.h"
-#include "palvin/general/fmnastmast.h"
-#include "palvin/general/fmresult.h"
-#include "palvin/general/generalpages.h"
 #include "palvin/general/generaltransfers.h"
-#include "palvin/shell/fmdez.h"
+#include "palvin/general/ui/fmnastavi.h"
+#include "palvin/general/ui/fmnastmast.h"
+#include "palvin/general/ui/fmresult.h"
+#include "palvin/general/ui/generalpages.h"
+#include "palvin/shell/ui/fmdez.h"
 
 #include <QAction>
 #include <QApplication>

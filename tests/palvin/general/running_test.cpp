@@ -1,10 +1,10 @@
 // Runs of the general transfers as a whole: the command list with the real transfers (what ends a run,
 // what is counted and goes on) and the main window while a transfer runs in it.
 #include "generaltest.h"
-#include "palvin/general/generalpages.h"
 #include "palvin/general/generaltransfers.h"
+#include "palvin/general/ui/generalpages.h"
 #include "palvin/shell/commandrunner.h"
-#include "palvin/shell/fmdez.h"
+#include "palvin/shell/ui/fmdez.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The results viewer and the DBF viewer as real (offscreen) windows over real files.
 #include "generaltest.h"
 #include "palvin/general/dbfmodel.h"
-#include "palvin/general/fmdbf.h"
-#include "palvin/general/fmresult.h"
+#include "palvin/general/ui/fmdbf.h"
+#include "palvin/general/ui/fmresult.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

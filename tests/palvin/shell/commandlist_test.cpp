@@ -1,6 +1,6 @@
+#include "ground/error.h"
 #include "palvin/shell/commandlist.h"
 #include "palvin/shell/datasetregistry.h"
-#include "shared/error.h"
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
 

@@ -1,13 +1,13 @@
 // The parts of the run state, each made alone with only the parts it reads, and the log-on dialog's
 // adapter over the whole.
 #include "db/oracle.h"
+#include "ground/inifile.h"
+#include "ground/kript.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/shell/dbftables.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/dezlogon.h"
 #include "palvin/shell/refreshrecord.h"
-#include "shared/inifile.h"
-#include "shared/kript.h"
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"

@@ -1,7 +1,7 @@
+#include "ground/inifile.h"
+#include "ground/kript.h"
 #include "palvin/shell/dezsettings.h"
 #include "palvin/shell/paths.h"
-#include "shared/inifile.h"
-#include "shared/kript.h"
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
 

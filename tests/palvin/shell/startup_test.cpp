@@ -1,11 +1,11 @@
 // The start-up's decisions without the window: how the log-on is done and with what, whether the command
 // list runs, and the exit code. The log-on itself is real, on an instance of the test.
+#include "ground/codepage.h"
+#include "ground/inifile.h"
+#include "ground/kript.h"
 #include "palvin/shell/datasetregistry.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/startup.h"
-#include "shared/codepage.h"
-#include "shared/inifile.h"
-#include "shared/kript.h"
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"

@@ -18,18 +18,14 @@
 
 namespace zu {
 
-TfmConnectOn::TfmConnectOn(TKestorConnectOpener& opener, QWidget* parent) : QDialog(parent), m_logOn(opener) {
-    build();
-}
-
-TfmConnectOn::TfmConnectOn(TPalvinConnectOpener& opener, QWidget* parent) : QDialog(parent), m_logOn(opener) {
+TfmConnectOn::TfmConnectOn(TConnectOnOpener& opener, QWidget* parent) : QDialog(parent), m_logOn(opener) {
     build();
 }
 
 void TfmConnectOn::build() {
-    const bool kestor = m_logOn.variant() == TLogOn::Variant::Kestor;
+    const LogOnOptions& options = m_logOn.options();
     setObjectName(QStringLiteral("fmConnectOn"));
-    setWindowTitle(kestor ? QStringLiteral("Prijava") : QStringLiteral("Connect"));
+    setWindowTitle(options.title);
 
     auto named = [](auto* widget, const char* name) {
         widget->setObjectName(QLatin1String(name));
@@ -46,13 +42,16 @@ void TfmConnectOn::build() {
     form->addRow(named(new QLabel(QStringLiteral("Uporabnik:"), this), "laUser"), edUser);
     form->addRow(named(new QLabel(QStringLiteral("Geslo:"), this), "laPassword"), edPassword);
     form->addRow(named(new QLabel(QStringLiteral("Baza:"), this), "laDatabases"), cbDatabases);
-    if (kestor) {
+    if (options.sysdbaChoice) {
         cbSysdba = named(new QCheckBox(QStringLiteral("Sysdba"), this), "cbSysdba");
         form->addRow(QString(), cbSysdba);
-    } else {
+    }
+    if (options.saveChoice) {
         cbShraniNastavitev =
             named(new QCheckBox(QStringLiteral("Shrani nastavitev"), this), "cbShraniNastavitev");
         form->addRow(QString(), cbShraniNastavitev);
+    }
+    if (options.logOnAfterClosing) {
         tiAuto = named(new QTimer(this), "tiAuto");
         tiAuto->setInterval(500);
         tiAuto->setSingleShot(false);

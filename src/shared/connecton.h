@@ -12,20 +12,20 @@ class QTimer;
 
 namespace zu {
 
-// The log-on dialog of both programs. Kestor's variant ("Prijava") adds "Sysdba" and the access rule;
-// Palvin's ("Connect") adds "Shrani nastavitev" and the automatic log-on. Show it with exec(); afterwards
-// the opener's session tells whether a connection exists.
+// The log-on dialog of both programs; the opener's options choose its title and boxes ("Sysdba" or
+// "Shrani nastavitev") and how it logs on by itself. Show it with exec(); afterwards the opener's session
+// tells whether a connection exists.
 class TfmConnectOn : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmConnectOn(TKestorConnectOpener& opener, QWidget* parent = nullptr);
-    explicit TfmConnectOn(TPalvinConnectOpener& opener, QWidget* parent = nullptr);
+    explicit TfmConnectOn(TConnectOnOpener& opener, QWidget* parent = nullptr);
 
-    // Kestor: log on by itself when the dialog becomes active with a password present.
+    // Log on by itself when the dialog becomes active with a password present (for an opener that asks
+    // the dialog).
     bool autoConnect = false;
 
-    // Palvin's automatic log-on closes the dialog at once and logs on 500 ms later; exec() returns only
-    // after that log-on, so the opener goes on with the connection made (or failed).
+    // A log-on after closing closes the dialog at once and logs on 500 ms later; exec() returns only after
+    // that log-on, so the opener goes on with the connection made (or failed).
     int exec() override;
 
     TLogOn& logOnSteps() { return m_logOn; }
@@ -35,9 +35,9 @@ public:
     QComboBox* cbDatabases;
     QPushButton* btConnect;
     QPushButton* btExit;
-    QCheckBox* cbSysdba = nullptr;           // Kestor only
-    QCheckBox* cbShraniNastavitev = nullptr; // Palvin only
-    QTimer* tiAuto = nullptr;                // Palvin only
+    QCheckBox* cbSysdba = nullptr;           // with sysdbaChoice
+    QCheckBox* cbShraniNastavitev = nullptr; // with saveChoice
+    QTimer* tiAuto = nullptr;                // with logOnAfterClosing
 
 signals:
     void autoLogOnDone();

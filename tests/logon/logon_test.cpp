@@ -4,6 +4,7 @@
 #include "ground/kript.h"
 #include "logon/logon.h"
 #include "logon/logonopeners.h"
+#include "palvin/shell/dezsettings.h"
 #include "support/qtprinters.h"
 #include "support/scopedsettings.h"
 #include "support/scripteddialogs.h"
@@ -134,6 +135,7 @@ TEST(PalvinLogOn, NoAccessRuleTerseMessageSavingAndTheBookkeepingProbe) {
     zu::test::ScopedSettingsFile settings;
     TestInstance full(TestInstance::standardScripts());
     TestInstance bare({QStringLiteral("resources/zula.sql")}); // no ARDA_UTIL.PALVIN
+    auto saved = [] { return zu::palvin::DezSettings::load(zu::settingsFile()); };
 
     ScopedDialogs dialogs;
     PalvinOpener opener;
@@ -146,7 +148,8 @@ TEST(PalvinLogOn, NoAccessRuleTerseMessageSavingAndTheBookkeepingProbe) {
     e.shraniNastavitev = true;
     ASSERT_TRUE(logOn.logOn(e));
     EXPECT_TRUE(opener.p_dezShrani);
-    EXPECT_EQ(opener.settingsSaved, 1);
+    EXPECT_EQ(saved().currUser, QStringLiteral("rarive"));
+    EXPECT_EQ(saved().currServer, full.name());
     EXPECT_EQ(zu::TKript::vzemiGeslo(full.name(), QStringLiteral("RARIVE")), QStringLiteral("TEST"));
     EXPECT_EQ(opener.currUser, QStringLiteral("rarive"));
     EXPECT_EQ(opener.currServer, full.name());
@@ -154,7 +157,8 @@ TEST(PalvinLogOn, NoAccessRuleTerseMessageSavingAndTheBookkeepingProbe) {
 
     ASSERT_TRUE(logOn.logOn(entry("zula", "test", bare.name())));
     EXPECT_FALSE(opener.p_dezShrani);
-    EXPECT_EQ(opener.settingsSaved, 1) << "not ticked: nothing saved";
+    EXPECT_EQ(saved().currUser, QStringLiteral("rarive")) << "not ticked: nothing saved";
+    EXPECT_EQ(saved().currServer, full.name());
     EXPECT_TRUE(dialogs->texts().isEmpty()) << "the probe fails silently";
 
     EXPECT_FALSE(logOn.logOn(entry("zula", "wrong", full.name())));

@@ -1,47 +1,42 @@
 #pragma once
 
-#include "logon/logon.h"
+#include "kestor/core/kestorsession.h"
+#include "palvin/shell/dezcontext.h"
+#include "palvin/shell/dezlogon.h"
 
 namespace zu::test {
 
-// The two main windows as the log-on sees them: their session and current fields, and what they do
-// when told of a log-on.
-template <class Opener> class FieldsOpener : public Opener {
-public:
-    db::TOracleSession osOracle;
-    QString currUser, currPassword, currServer;
-
-    db::TOracleSession& session() override { return osOracle; }
-    QString user() const override { return currUser; }
-    QString password() const override { return currPassword; }
-    QString server() const override { return currServer; }
-    void setUser(const QString& v) override { currUser = v; }
-    void setPassword(const QString& v) override { currPassword = v; }
-    void setServer(const QString& v) override { currServer = v; }
-};
-
-class KestorOpener : public FieldsOpener<TKestorConnectOpener> {
-public:
-    QString logUser;
+// Kestor's log-on opener on a session of its own, as the main window has them, with the session's fields
+// under their short names; counts how often the menus would be enabled.
+struct KestorSessionFields {
+    kestor::KestorSession kestorSession;
     int openButtonsCalls = 0;
-
-    void setLogUser(const QString& v) override { logUser = v; }
-    void openButtons() override { ++openButtonsCalls; }
 };
 
-class PalvinOpener : public FieldsOpener<TPalvinConnectOpener> {
+class KestorOpener : public KestorSessionFields, public kestor::KestorLogOnOpener {
 public:
-    PalvinOpener() { probe.SQL = {QStringLiteral("select * from arda_util.palvin")}; }
+    KestorOpener() : KestorLogOnOpener(kestorSession, [this] { ++openButtonsCalls; }) {}
 
-    db::TOracleDataSet probe{&osOracle};
-    bool p_autoConnect = false;
-    bool p_dezShrani = false;
-    int settingsSaved = 0;
+    db::TOracleSession& osOracle = kestorSession.osOracle;
+    QString& currUser = kestorSession.current.currUser;
+    QString& currPassword = kestorSession.current.currPassword;
+    QString& currServer = kestorSession.current.currServer;
+    QString& logUser = kestorSession.current.logUser;
+};
 
-    bool autoConnect() const override { return p_autoConnect; }
-    void ShraniNastavitev() override { ++settingsSaved; }
-    db::TOracleDataSet& quPALVIN() override { return probe; }
-    void setDezShrani(bool on) override { p_dezShrani = on; }
+// Palvin's run state with the log-on dialog's adapter over it, which is what the log-on steps take; the
+// fields the tests look at under their short names.
+class PalvinOpener : public palvin::DezContext {
+public:
+    operator TConnectOnOpener&() { return logOn(); }
+
+    db::TOracleSession& osOracle = connection.osOracle;
+    QString& currUser = connection.currUser;
+    QString& currPassword = connection.currPassword;
+    QString& currServer = connection.currServer;
+    bool& p_autoConnect = connection.p_autoConnect;
+    bool& p_dezShrani = record.p_dezShrani;
+    db::TOracleDataSet& probe = record.quPALVIN();
 };
 
 } // namespace zu::test

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,11 +152,12 @@ TEST(TfmConnectOn, PalvinVariantLogsOnByItselfBeforeExecReturns) {
     EXPECT_TRUE(hiddenBeforeLogOn) << "the dialog disappears at once, the log-on follows";
     EXPECT_TRUE(opener.osOracle.Connected());
     EXPECT_TRUE(opener.p_dezShrani);
-    EXPECT_EQ(opener.settingsSaved, 0);
+    EXPECT_FALSE(QFile::exists(settings.path())) << "not ticked: nothing saved";
     EXPECT_TRUE(dialogs->texts().isEmpty());
 }
 
 TEST(TfmConnectOn, AFailedAutomaticLogOnIsNotRepeated) {
+    zu::test::ScopedSettingsFile settings; // Palvin's run state reads the settings
     TestInstance db(TestInstance::standardScripts());
     ScopedDialogs dialogs;
     PalvinOpener opener;
@@ -170,6 +172,7 @@ TEST(TfmConnectOn, AFailedAutomaticLogOnIsNotRepeated) {
 }
 
 TEST(TfmConnectOn, AnEmptyPasswordNeverLogsOnByItself) {
+    zu::test::ScopedSettingsFile settings; // Palvin's run state reads the settings
     TestInstance db(TestInstance::standardScripts());
     ScopedDialogs dialogs;
     PalvinOpener palvin;
@@ -198,6 +201,7 @@ TEST(TfmConnectOn, AnEmptyPasswordNeverLogsOnByItself) {
 }
 
 TEST(TfmConnectOn, SwitchingToAnotherProgramAndBackKeepsWhatWasTyped) {
+    zu::test::ScopedSettingsFile settings; // Palvin's run state reads the settings
     TestInstance db(TestInstance::standardScripts());
     ScopedDialogs dialogs;
     PalvinOpener palvin;

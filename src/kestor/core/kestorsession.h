@@ -28,9 +28,10 @@ public:
     void readOracleVersion();
 };
 
-// The log-on dialog's view of a Kestor session: it shows and sets the current user, password and
-// database, and after an admitted log-on it records logUser and lets the main window enable its menus.
-class KestorLogOnOpener : public TKestorConnectOpener {
+// The log-on dialog's view of a Kestor session ("Prijava", with "Sysdba"): it shows and sets the current
+// user, password and database, admits administrators only, and after an admitted log-on it records logUser
+// and lets the main window enable its menus.
+class KestorLogOnOpener : public TConnectOnOpener {
 public:
     KestorLogOnOpener(KestorSession& session, std::function<void()> openButtons);
 
@@ -41,12 +42,26 @@ public:
     void setUser(const QString& value) override { m_session.current.currUser = value; }
     void setPassword(const QString& value) override { m_session.current.currPassword = value; }
     void setServer(const QString& value) override { m_session.current.currServer = value; }
-    void setLogUser(const QString& value) override { m_session.current.logUser = value; }
-    void openButtons() override { m_openButtons(); }
+    LogOnOptions logOnOptions() const override;
+    // SYS, SYSTEM and ARDA_SERVIS, and the administrators of the user table. Without a readable user table
+    // nobody else is known to be an administrator: the error fails the log-on.
+    bool admit(const QString& user) override;
+    void loggedOn(const QString& user) override;
+
+    // SYS, SYSTEM and ARDA_SERVIS, in any letter case, need no row in the user table.
+    static bool alwaysAdmitted(const QString& user);
+
+    // The access rule's query on the session.
+    db::TOracleDataSet qryUsers;
 
 private:
+    bool admittedByUserTable(const QString& user);
+
     KestorSession& m_session;
     std::function<void()> m_openButtons;
 };
+
+// "NEDOVOLJEN DOSTOP" for a user the access rule refuses.
+QString userHasNoRightText(const QString& user);
 
 } // namespace zu::kestor

@@ -1,5 +1,6 @@
 #include "palvin/shell/dezlogon.h"
 
+#include "ground/kript.h"
 #include "palvin/shell/dezcontext.h"
 
 namespace zu::palvin {
@@ -32,20 +33,38 @@ void DezLogOn::setServer(const QString& server) {
     m_context.connection.currServer = server;
 }
 
-bool DezLogOn::autoConnect() const {
+LogOnOptions DezLogOn::logOnOptions() const {
+    LogOnOptions options;
+    options.title = QStringLiteral("Connect");
+    options.saveChoice = true;
+    options.logOnAfterClosing = true;
+    // Palvin tells no more than that the log-on failed.
+    options.failureReason = false;
+    return options;
+}
+
+bool DezLogOn::autoConnect(bool) const {
     return m_context.connection.p_autoConnect;
 }
 
-void DezLogOn::ShraniNastavitev() {
+void DezLogOn::saveLogOn(const QString& user, const QString& password, const QString& database) {
+    m_context.connection.currUser = user;
     m_context.ShraniNastavitev();
+    TKript::shraniGeslo(database, user, user, password);
 }
 
-db::TOracleDataSet& DezLogOn::quPALVIN() {
-    return m_context.record.quPALVIN();
-}
-
-void DezLogOn::setDezShrani(bool on) {
-    m_context.record.p_dezShrani = on;
+void DezLogOn::loggedOn(const QString&) {
+    db::TOracleDataSet& probe = m_context.record.quPALVIN();
+    bool recording = false;
+    try {
+        probe.Close();
+        probe.Open();
+        probe.Close();
+        recording = true;
+    } catch (const std::exception&) {
+        // Without the bookkeeping table refreshes are simply not recorded.
+    }
+    m_context.record.p_dezShrani = recording;
 }
 
 bool DezLogOn::logOnAtOnce(const QString& user, const QString& password, const QString& database) {

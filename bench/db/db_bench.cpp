@@ -3,6 +3,7 @@
 // the same journal and sync settings (WAL, synchronous=NORMAL) in the same run. The ratios are printed at
 // the end. Run: build/bin/db_bench (configure with -DZU_BUILD_BENCH=ON).
 #include "db/embedded/instance.h"
+#include "db/instances.h"
 #include "db/oracle.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ const char* const kTable =
     "AMOUNT NUMBER(10,2), CHANGED DATE)";
 
 std::unique_ptr<TOracleSession> freshInstance(const QString& name) {
-    qputenv("ZURODUD_INSTANCES", folder().path().toLocal8Bit());
+    zu::db::setInstancesFolder(folder().path());
     embedded::createInstance(folder().path(), name, QStringLiteral("bench"));
     auto s = std::make_unique<TOracleSession>();
     s->LogonUsername = QStringLiteral("ZULA");

@@ -57,7 +57,7 @@ void prepareOrDie(EmbeddedSession& s, const QString& sql, const QString& stateme
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static QTemporaryDir dir;
-    qputenv("ZURODUD_INSTANCES", dir.path().toLocal8Bit());
+    zu::db::embedded::setInstancesFolder(dir.path());
     createInstance(dir.path(), QStringLiteral("FUZZ"), QStringLiteral("fuzz"));
     auto instance = Instance::open(instanceFile(dir.path(), QStringLiteral("FUZZ")), QStringLiteral("FUZZ"));
     auto sys = std::make_shared<EmbeddedSession>(instance, QStringLiteral("SYS"));

@@ -1,3 +1,4 @@
+#include "db/instances.h"
 #include "kestor/shell/fmmonitor.h"
 #include "kestor/shell/windowregistry.h"
 #include "shared/qtdialogs.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kestor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestor"));
     zu::installDialogs(std::make_unique<zu::QtDialogs>());
+    zu::db::setInstancesFolder(zu::db::configuredInstancesFolder());
 
     // Each area registers its windows here (register…Windows(windows)) as it is built.
     zu::kestor::WindowRegistry windows;

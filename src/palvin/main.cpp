@@ -1,3 +1,4 @@
+#include "db/instances.h"
 #include "palvin/general/generaltransfers.h"
 #include "palvin/general/ui/generalpages.h"
 #include "palvin/headless.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("palvin"));
     QApplication::setApplicationDisplayName(QStringLiteral("OSVEŽEVANJE TABEL"));
     if (display) zu::installDialogs(std::make_unique<zu::QtDialogs>());
+    zu::db::setInstancesFolder(zu::db::configuredInstancesFolder());
 
     // The transfers register here as they are built.
     zu::palvin::DatasetRegistry registry;

@@ -4,6 +4,7 @@
 //   X <sql>      runs a statement, prints "DONE <rows processed>"
 //   COMMIT, ROLLBACK, EXIT
 // A failure prints "ERROR " and the first line of Oracle's message.
+#include "db/instances.h"
 #include "db/oracle.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ using namespace zu::db;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     formatSettings().decimalSeparator = u'.';
+    setInstancesFolder(configuredInstancesFolder());
     const QStringList args = app.arguments();
     if (args.size() != 4) return 2;
     TOracleSession session;

@@ -1,6 +1,7 @@
 #include "support/testinstance.h"
 
 #include "db/embedded/instance.h"
+#include "db/instances.h"
 #include "db/runscript.h"
 #include "ground/error.h"
 #include "support/testfiles.h"
@@ -19,6 +20,7 @@ QTemporaryDir& instancesDir() {
     static QTemporaryDir dir;
     static const bool set = [] {
         qputenv("ZURODUD_INSTANCES", QDir::toNativeSeparators(dir.path()).toLocal8Bit());
+        db::setInstancesFolder(dir.path());
         return true;
     }();
     Q_UNUSED(set);

@@ -9,9 +9,9 @@
 namespace zu::test {
 
 // A fresh embedded instance for one test, built from SQL scripts through the engine itself (run as SYS).
-// All instances of a test program live in one temporary instances folder, which the program's
-// ZURODUD_INSTANCES points at (child processes such as zdb and palvin inherit it). The files go away
-// with the object.
+// All instances of a test program live in one temporary instances folder, which the test program gives
+// to the access layer and ZURODUD_INSTANCES points at (child processes such as zdb and palvin inherit it).
+// The files go away with the object.
 class TestInstance {
 public:
     // Scripts are paths relative to the source tree ("resources/zula.sql", "tests/fixtures/...") or absolute.

@@ -5,9 +5,7 @@
 #include "db/embedded/sqlite.h"
 #include "db/embedded/views.h"
 #include "ground/error.h"
-#include "ground/inifile.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -28,28 +26,27 @@ bool validName(const QString& name) {
     return re.match(name).hasMatch();
 }
 
+std::mutex folderLock;
+QString& givenFolder() {
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
+void setInstancesFolder(const QString& folder) {
+    const std::lock_guard<std::mutex> lock(folderLock);
+    givenFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
 QString instancesFolder() {
-    const QString env = qEnvironmentVariable("ZURODUD_INSTANCES");
-    if (!env.isEmpty()) return QDir::cleanPath(env);
-    const QString settings = zu::settingsFilePath();
-    if (QFileInfo::exists(settings)) {
-        const QString value =
-            zu::IniFile(settings).readString(QStringLiteral("EMBEDDED"), QStringLiteral("INSTANCES"));
-        if (!value.trimmed().isEmpty()) {
-            QString path = value.trimmed();
-            path.replace(u'\\', u'/');
-            return QDir::cleanPath(QFileInfo(settings).absoluteDir().absoluteFilePath(path));
-        }
-    }
-    const QString dir =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return QDir(dir).filePath(QStringLiteral("instances"));
+    const std::lock_guard<std::mutex> lock(folderLock);
+    return givenFolder();
 }
 
 QStringList instanceNames(const QString& folder) {
     QStringList names;
+    if (folder.isEmpty()) return names;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList({u'*' + kSuffix}, QDir::Files, QDir::Name)) {
         // NAME.zdb only: SQLite's NAME.zdb-wal and the registry NAME.sessions are not instances.
@@ -62,7 +59,7 @@ QStringList instanceNames(const QString& folder) {
 }
 
 QString instanceFile(const QString& folder, const QString& name) {
-    if (!validName(name)) return {};
+    if (folder.isEmpty() || !validName(name)) return {};
     const QDir dir(folder);
     // Names compare without regard to case; an existing file keeps its spelling.
     for (const QFileInfo& f : dir.entryInfoList({u'*' + kSuffix}, QDir::Files))
@@ -113,6 +110,7 @@ void createInstance(const QString& folder, const QString& name, const QString& p
                                        "_ $ # . -)")
                             .arg(name));
     if (password.isEmpty()) throw zu::Error(QStringLiteral("The built-in users need a password."));
+    if (folder.isEmpty()) throw zu::Error(QStringLiteral("No instances folder was given."));
     if (!QDir().mkpath(folder)) throw zu::Error(QStringLiteral("Cannot create the folder %1").arg(folder));
     const QString path = instanceFile(folder, name);
     if (QFileInfo::exists(path))

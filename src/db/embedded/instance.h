@@ -16,13 +16,14 @@ namespace zu::db::embedded {
 
 class EmbeddedSession;
 
-// The instances folder: the environment variable ZURODUD_INSTANCES, else the key INSTANCES of section
-// [EMBEDDED] in the settings file (relative to the settings file's folder), else the folder "instances"
-// beside the executable.
+// The instances folder of this process, given by its caller (the program from its settings, a test its
+// own); empty until then. The engine reads no settings of its own.
+void setInstancesFolder(const QString& folder);
 QString instancesFolder();
-// Net service names of the instances in a folder, sorted.
+// Net service names of the instances in a folder, sorted; none in an empty folder name.
 QStringList instanceNames(const QString& folder);
-// The file of an instance ("DEMO" -> folder/DEMO.zdb); empty when the name is not a valid one.
+// The file of an instance ("DEMO" -> folder/DEMO.zdb); empty when the name is not a valid one or no
+// folder is given.
 QString instanceFile(const QString& folder, const QString& name);
 
 // Creates an instance with the built-in users SYS, SYSTEM, ZULA, ARDA_UTIL, RARIVE and ARDA_SERVIS, all

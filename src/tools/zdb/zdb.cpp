@@ -1,5 +1,6 @@
 // zdb: creates embedded instances, runs scripts in them and answers queries, without a window.
 #include "db/embedded/instance.h"
+#include "db/instances.h"
 #include "db/oracle.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QString password = qEnvironmentVariable("ZDB_PASSWORD");
     bool passwordGiven = false;
+    QString folder;
     QStringList scripts;
     QStringList positional;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -116,9 +118,8 @@ int main(int argc, char** argv) {
             return args[++i];
         };
         if (a == u"--dir") {
-            const QString dir = value();
-            if (dir.isEmpty()) return usage(QStringLiteral("--dir needs a folder"));
-            qputenv("ZURODUD_INSTANCES", dir.toLocal8Bit());
+            folder = value();
+            if (folder.isEmpty()) return usage(QStringLiteral("--dir needs a folder"));
         } else if (a == u"--password") {
             password = value();
             passwordGiven = true;
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.isEmpty()) return usage();
+    setInstancesFolder(folder.isEmpty() ? configuredInstancesFolder() : folder);
     const QString command = positional.takeFirst();
     try {
         if (command == u"list") {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/shared/codepage_tables.inc from Python's codec tables (run by hand when a code page is added)."""
+"""Writes src/ground/codepage_tables.inc from Python's codec tables (run by hand when a code page is added)."""
 import codecs, pathlib
 
 PAGES = [("windows-1250", "cp1250"), ("windows-1252", "cp1252"), ("iso-8859-2", "iso8859_2"), ("ibm852", "cp852")]
@@ -24,4 +24,4 @@ out.append("static constexpr CodePageTable kTables[] = {")
 for name, codec in PAGES:
     out.append('    {"%s", k_%s},' % (name, name.replace("-", "_")))
 out.append("};")
-pathlib.Path(__file__).resolve().parents[2].joinpath("src/shared/codepage_tables.inc").write_text("\n".join(out) + "\n")
+pathlib.Path(__file__).resolve().parents[2].joinpath("src/ground/codepage_tables.inc").write_text("\n".join(out) + "\n")

@@ -94,7 +94,7 @@ struct Target {
     Target() {
         db.run(kTable);
         env = std::make_unique<test::TestContext>(db);
-        (*env)->pAutomatika = true;
+        (*env)->flags.pAutomatika = true;
         fillTarget(env->session());
         DictionaryColumnCheck check(env->session());
         readStructureFile(

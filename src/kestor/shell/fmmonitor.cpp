@@ -92,7 +92,7 @@ void TfmMonitor::buildMenus() {
             parent ? parent->addAction(action) : menuBar()->addAction(action);
             const auto handler = m_actions.find(def.name);
             if (handler != m_actions.end())
-                connect(action, &QAction::triggered, this, [this, run = handler->second] { guarded(run); });
+                connect(action, &QAction::triggered, this, [run = handler->second] { guarded(run); });
             else
                 action->setToolTip(kNotYetAvailable);
         }

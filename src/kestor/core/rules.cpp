@@ -44,12 +44,6 @@ QString readOracleVersion(db::TOracleDataSet& quVersion) {
     }
 }
 
-void FileDirName(const QString& niz, QString& fileName, QString& FileDir) {
-    const qsizetype cut = std::max(niz.lastIndexOf(u'\\'), niz.lastIndexOf(u'/'));
-    FileDir = cut < 0 ? QString() : niz.left(cut + 1);
-    fileName = niz.mid(cut + 1, 100);
-}
-
 bool isValidSessionOrder(const QString& order) {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*(?:ITEM)(?:\s*,\s*(?:ITEM))*\s*$)")

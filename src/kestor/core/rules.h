@@ -31,10 +31,6 @@ QString oracleVersionDodFrom(const QString& compatible);
 // Opens quVersion, reads its column "value" and closes it; "0" on any error (no connection, no right).
 QString readOracleVersion(db::TOracleDataSet& quVersion);
 
-// Splits a path at its last folder separator ("\" or "/"): FileDir gets everything up to and including
-// it, fileName at most 100 characters after it. Without a separator FileDir is empty.
-void FileDirName(const QString& niz, QString& fileName, QString& FileDir);
-
 // The ORDER BY of the sessions list goes into an SQL text, so only column names (optionally with a table
 // alias) with ASC or DESC, separated by commas, are used; empty means no ORDER BY.
 bool isValidSessionOrder(const QString& order);

@@ -1,6 +1,7 @@
 #include "palvin/dbf/xbase.h"
 
 #include "ground/dialogs.h"
+#include "ground/paths.h"
 
 #include <QDate>
 #include <QDir>
@@ -69,31 +70,9 @@ bool formatFixed(double value, int decimals, std::string& out) {
     return true;
 }
 
-// Names may be written with either folder separator.
-QString localPath(const QString& name) {
-    QString path = name;
-#ifndef _WIN32
-    path.replace(u'\\', u'/');
-#endif
-    return path;
-}
-
-// The file itself, or one whose name differs only in letter case (files made on Windows). Empty when there
-// is none.
-QString findFile(const QString& name) {
-    const QString path = localPath(name);
-    const QFileInfo exact(path);
-    if (exact.isFile()) return path;
-    const QDir dir = exact.dir();
-    const QString wanted = exact.fileName();
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return {};
-}
-
 // The memo file beside a table: its file name up to the first '.', then ".DBT".
 QString memoPathFor(const QString& tablePath) {
-    const QFileInfo info(localPath(tablePath));
+    const QFileInfo info(localSeparators(tablePath));
     const QString name = info.fileName();
     const qsizetype dot = name.indexOf(u'.');
     return info.dir().filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral(".DBT"));
@@ -260,10 +239,6 @@ QString TXBase::StandardDBFName(const QString& text) {
     return name;
 }
 
-QString TXBase::FindFile(const QString& name) {
-    return findFile(name);
-}
-
 void TXBase::setFilename(const QString& name) {
     if (FActive) {
         report(errSetFileName);
@@ -300,7 +275,7 @@ void TXBase::openTable() {
         report(errAlreadyOpen);
         return;
     }
-    const QString path = findFile(FFileName);
+    const QString path = findFileIgnoringCase(FFileName);
     if (path.isEmpty()) {
         report(errNotExisting);
         return;
@@ -400,7 +375,7 @@ bool TXBase::readHeader() {
 }
 
 bool TXBase::openMemo() {
-    const QString path = findFile(memoPathFor(findFile(FFileName)));
+    const QString path = findFileIgnoringCase(memoPathFor(findFileIgnoringCase(FFileName)));
     if (path.isEmpty()) {
         report(errMemoMissing, 0, QDir::toNativeSeparators(memoPathFor(FFileName)));
         return false;
@@ -990,7 +965,7 @@ void TXBase::AppendBlank() {
 // ---- whole-file operations -----------------------------------------------------------------------
 
 bool TXBase::DBFCreate(const QString& dbfName, const std::vector<std::string>& dbfFields) {
-    const QString path = localPath(StandardDBFName(dbfName));
+    const QString path = localSeparators(StandardDBFName(dbfName));
     const size_t count = std::min<size_t>(dbfFields.size(), 128);
     std::string bytes(THeader::Size, '\0');
     int recordLen = 1;
@@ -1061,7 +1036,7 @@ bool TXBase::DBFCopyFile(const QString& dbfName, int cptrec, bool copyDeleted) {
         return false;
     }
     if (FAutoUpdate && FModified) Post();
-    const QString path = localPath(StandardDBFName(dbfName));
+    const QString path = localSeparators(StandardDBFName(dbfName));
     DbfFile out;
     if (!out.open(path, DbfFile::Mode::Create)) return false;
 
@@ -1202,8 +1177,8 @@ QString passingName(const QString& folder, const QString& extension) {
 } // namespace
 
 TXBaseReplacement::TXBaseReplacement(const QString& tableName) {
-    const QString wanted = localPath(TXBase::StandardDBFName(tableName));
-    m_target = findFile(wanted);
+    const QString wanted = localSeparators(TXBase::StandardDBFName(tableName));
+    m_target = findFileIgnoringCase(wanted);
     if (m_target.isEmpty()) m_target = wanted;
     m_passing = passingName(QFileInfo(m_target).path(), QStringLiteral("DBF"));
 }
@@ -1226,7 +1201,7 @@ void TXBaseReplacement::Commit() {
     QString error;
     const QString newMemo = memoPathFor(m_passing);
     const bool memo = QFileInfo::exists(newMemo);
-    QString targetMemo = findFile(memoPathFor(m_target));
+    QString targetMemo = findFileIgnoringCase(memoPathFor(m_target));
     if (targetMemo.isEmpty()) targetMemo = memoPathFor(m_target);
     // The old memo file steps aside under a passing name, so that it can come back if the table cannot
     // follow its new memo file.

@@ -99,9 +99,6 @@ public:
     void Open() { setActive(true); }
     void Close() { setActive(false); }
     static QString StandardDBFName(const QString& text);
-    // The file itself, or one whose name differs only in letter case (files made on Windows), as Open
-    // finds it; empty when there is none.
-    static QString FindFile(const QString& name);
 
     // Structure.
     int GetFieldNumberFromName(std::string_view text);

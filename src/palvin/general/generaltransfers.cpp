@@ -1,7 +1,7 @@
 #include "palvin/general/generaltransfers.h"
 
+#include "ground/paths.h"
 #include "palvin/general/columncheck.h"
-#include "palvin/shell/paths.h"
 #include "palvin/shell/texthelpers.h"
 #include "palvin/shell/triggersoff.h"
 
@@ -44,7 +44,7 @@ TransferResult refreshGeneralItem(DezContext& context, const DatasetItem& item) 
 TransferResult prepareGeneralItem(DezContext& context, const DatasetItem& item) {
     const QString path = structureFileOf(context, item);
     const Struktura structure = preberiStrukturo(context, path);
-    context.folders.currSaveDir = FileDirName(path).fileDir;
+    context.folders.currSaveDir = splitPath(path).folder;
     const GeneralPreparation::Result r =
         GeneralPreparation(context, structure).run(dbfPathOf(path), item.filter, false);
     return {!r.stopped, r.napak};

@@ -1,6 +1,7 @@
 #include "palvin/general/preparedfrom.h"
 
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/dbf/xbase.h"
 
 #include <QDir>
@@ -20,13 +21,13 @@ const QString completeKey = QStringLiteral("POPOLNO");
 
 QString preparedFromPath(const QString& dbfPath) {
     QString dbf = TXBase::StandardDBFName(dbfPath);
-    if (const QString found = TXBase::FindFile(dbf); !found.isEmpty()) dbf = found;
+    if (const QString found = findFileIgnoringCase(dbf); !found.isEmpty()) dbf = found;
     const QFileInfo info(dbf);
     const QString suffix = info.suffix();
     const bool lower = !suffix.isEmpty() && suffix == suffix.toLower();
     const QString name = info.completeBaseName() + (lower ? QStringLiteral(".cas") : QStringLiteral(".CAS"));
     const QString path = info.dir().filePath(name);
-    const QString found = TXBase::FindFile(path);
+    const QString found = findFileIgnoringCase(path);
     return found.isEmpty() ? path : found;
 }
 

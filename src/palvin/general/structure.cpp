@@ -3,6 +3,7 @@
 #include "ground/codepage.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/shell/texthelpers.h"
 
@@ -165,7 +166,7 @@ int readStructureFile(const QString& text, ColumnCheck& check,
 
 QString loadStructureText(const QString& path) {
     // Found as the DBF files are: a name written on Windows may differ in letter case.
-    const QString found = TXBase::FindFile(path);
+    const QString found = findFileIgnoringCase(path);
     QFile f(found.isEmpty() ? path : found);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Datoteke %1 ni mogoče brati: %2").arg(path, f.errorString()));

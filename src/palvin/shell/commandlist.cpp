@@ -2,6 +2,7 @@
 
 #include "ground/codepage.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/shell/texthelpers.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ QString CallParameters::commandFileName() const {
 
 bool CallParameters::asksMultiInstall() const {
     if (!isCommandFile()) return false;
-    return FileDirName(commandFileName()).fileName.startsWith(QStringLiteral("MU_"));
+    return splitPath(commandFileName()).name.startsWith(QStringLiteral("MU_"));
 }
 
 QString CallParameters::singleLine() const {

@@ -2,8 +2,8 @@
 
 #include "db/core/display.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/shell/dezcontext.h"
-#include "palvin/shell/paths.h"
 
 #include <exception>
 

@@ -2,11 +2,11 @@
 
 #include "db/oracle.h"
 #include "ground/dialogs.h"
+#include "ground/paths.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/dbf/xbasetext.h"
 #include "palvin/shell/dezconnection.h"
 #include "palvin/shell/dezfolders.h"
-#include "palvin/shell/paths.h"
 
 namespace zu::palvin {
 

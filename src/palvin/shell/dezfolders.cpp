@@ -1,7 +1,7 @@
 #include "palvin/shell/dezfolders.h"
 
+#include "ground/paths.h"
 #include "palvin/shell/commandlist.h"
-#include "palvin/shell/paths.h"
 
 namespace zu::palvin {
 

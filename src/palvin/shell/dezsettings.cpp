@@ -2,6 +2,7 @@
 
 #include "ground/inifile.h"
 #include "ground/kript.h"
+#include "ground/paths.h"
 #include "palvin/shell/paths.h"
 
 namespace zu::palvin {

@@ -1,39 +1,12 @@
 #include "palvin/shell/paths.h"
 
 #include "ground/dialogs.h"
+#include "ground/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace zu::palvin {
-
-QString localPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return path;
-#else
-    QString p = path;
-    p.replace(u'\\', u'/');
-    const bool drive = p.size() >= 2 && p[1] == u':' && p[0].isLetter() && p[0].unicode() < 128;
-    if (!drive) return p;
-    QString rest = p.mid(2);
-    while (rest.startsWith(u'/'))
-        rest.remove(0, 1);
-    return joinPath(QDir::homePath(), rest);
-#endif
-}
-
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.isEmpty()) return name;
-    QString n = name;
-    while (n.startsWith(u'/') || n.startsWith(u'\\'))
-        n.remove(0, 1);
-    if (folder.endsWith(u'/') || folder.endsWith(u'\\')) return folder + n;
-#ifdef Q_OS_WIN
-    return folder + u'\\' + n;
-#else
-    return folder + u'/' + n;
-#endif
-}
 
 QString defaultSaveDir() {
     return localPath(QStringLiteral("d:\\kalvora\\dez\\"));

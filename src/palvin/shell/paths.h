@@ -4,15 +4,6 @@
 
 namespace zu::palvin {
 
-// Folders and files as the program takes them from settings, call parameters and command files: '\' and
-// '/' both separate folders. Outside Windows a folder given as a Windows folder ("d:\kalvora\dez\") stands
-// for the same folder under the home folder ("~/kalvora/dez/"), so the defaults and settings written on
-// Windows keep working.
-QString localPath(const QString& path);
-
-// folder + name with exactly one separator between them (folder may be empty: the name alone).
-QString joinPath(const QString& folder, const QString& name);
-
 // The default folders of the settings.
 QString defaultSaveDir();
 QString defaultLogDir();

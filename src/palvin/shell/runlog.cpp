@@ -2,9 +2,9 @@
 
 #include "ground/codepage.h"
 #include "ground/dialogs.h"
+#include "ground/paths.h"
 #include "palvin/shell/dezfolders.h"
 #include "palvin/shell/installationscope.h"
-#include "palvin/shell/paths.h"
 #include "palvin/shell/runflags.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "ground/dialogs.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/paths.h"

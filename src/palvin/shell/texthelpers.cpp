@@ -53,12 +53,6 @@ QString zamenjave(const QString& niz, const QString& userAsZula, const QString& 
     return replaceSchemaPrefix(s, QStringLiteral("RARIVE."), userAsRarive + u'.');
 }
 
-FileDir FileDirName(const QString& niz) {
-    const qsizetype at = std::max(niz.lastIndexOf(u'\\'), niz.lastIndexOf(u'/'));
-    if (at < 0) return {niz, {}};
-    return {niz.mid(at + 1), niz.left(at + 1)};
-}
-
 QString padToWidth(const QString& text, int width) {
     const qsizetype blanks = std::min<qsizetype>(22, width - text.size());
     return blanks > 0 ? text + QString(blanks, u' ') : text;

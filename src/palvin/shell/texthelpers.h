@@ -23,13 +23,6 @@ QString replaceSchemaPrefix(const QString& text, const QString& word, const QStr
 // The schema substitution of statement texts: "ZULA." and "RARIVE." become the schemas that stand for them.
 QString zamenjave(const QString& niz, const QString& userAsZula, const QString& userAsRarive);
 
-// Splits a path at its last separator ('\' or '/'): the folder keeps the separator.
-struct FileDir {
-    QString fileName;
-    QString fileDir;
-};
-FileDir FileDirName(const QString& niz);
-
 // text followed by blanks up to width characters, but never more than 22 blanks.
 QString padToWidth(const QString& text, int width);
 

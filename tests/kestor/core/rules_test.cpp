@@ -1,4 +1,4 @@
-// What the shell computes without a window: captions, the "Gesla" rule, paths, the version letter, the
+// What the shell computes without a window: captions, the "Gesla" rule, the version letter, the
 // session order check, the wheel rule and the row indicator.
 #include "kestor/core/gridrules.h"
 #include "kestor/core/rules.h"
@@ -35,27 +35,6 @@ TEST(MonitorRules, VersionLetterIsTheThirdCharacterOfCompatible) {
     EXPECT_EQ(oracleVersionDodFrom("8.i.5"), QStringLiteral("I"));
     EXPECT_EQ(oracleVersionDodFrom("10.2.0"), QStringLiteral("."));
     EXPECT_EQ(oracleVersionDodFrom("8"), QString());
-}
-
-TEST(MonitorRules, FileDirNameSplitsAtTheLastSeparator) {
-    struct Case {
-        QString path, dir, file;
-    };
-    const Case cases[] = {
-        {"c:\\stat\\2024\\izbor.sta", "c:\\stat\\2024\\", "izbor.sta"},
-        {"/home/x/mon/a.MON", "/home/x/mon/", "a.MON"},
-        {"c:\\mixed/dir\\f.txt", "c:\\mixed/dir\\", "f.txt"},
-        {"plain.sta", "", "plain.sta"},
-        {"c:\\dir\\", "c:\\dir\\", ""},
-        {"", "", ""},
-        {"d:\\" + QString(130, u'x'), "d:\\", QString(100, u'x')},
-    };
-    for (const Case& c : cases) {
-        QString file = "old", dir = "old";
-        FileDirName(c.path, file, dir);
-        EXPECT_EQ(dir, c.dir) << c.path.toStdString();
-        EXPECT_EQ(file, c.file) << c.path.toStdString();
-    }
 }
 
 TEST(MonitorRules, SessionOrderIsColumnNamesWithAscOrDesc) {

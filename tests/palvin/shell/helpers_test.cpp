@@ -35,12 +35,6 @@ TEST(TransferHelpers, ReplaceSchemaPrefix) {
 }
 
 TEST(TransferHelpers, SmallTextRoutines) {
-    EXPECT_EQ(FileDirName("c:\\a\\b.str").fileDir, "c:\\a\\");
-    EXPECT_EQ(FileDirName("c:\\a\\b.str").fileName, "b.str");
-    EXPECT_EQ(FileDirName("/srv/dez/b.str").fileDir, "/srv/dez/");
-    EXPECT_EQ(FileDirName("b.str").fileDir, "");
-    EXPECT_EQ(FileDirName("b.str").fileName, "b.str");
-
     EXPECT_EQ(padToWidth("AB", 30), "AB" + QString(22, u' '));
     EXPECT_EQ(padToWidth("AB", 5), "AB   ");
     EXPECT_EQ(padToWidth("ABCDEF", 3), "ABCDEF");
@@ -88,15 +82,9 @@ TEST(TransferHelpers, OracleTypeToDbfField) {
               (QStringList{"POPRAVI=C1", "ZNESEK=C12"}));
 }
 
-TEST(Paths, BothSeparatorsAndWindowsFoldersUnderHome) {
-    EXPECT_EQ(joinPath("/a/b/", "c.str"), "/a/b/c.str");
-    EXPECT_EQ(joinPath("c:\\a\\", "c.str"), "c:\\a\\c.str");
-    EXPECT_EQ(joinPath("", "c.str"), "c.str");
+TEST(Paths, DefaultFoldersAreWindowsFoldersUnderHome) {
 #ifndef Q_OS_WIN
-    EXPECT_EQ(joinPath("/a/b", "\\c.str"), "/a/b/c.str");
-    EXPECT_EQ(localPath("d:\\kalvora\\dez\\"), QDir::homePath() + "/kalvora/dez/");
-    EXPECT_EQ(localPath("sub\\x.str"), "sub/x.str");
-    EXPECT_EQ(localPath("/srv/dez/"), "/srv/dez/");
+    EXPECT_EQ(defaultSaveDir(), QDir::homePath() + "/kalvora/dez/");
     EXPECT_EQ(defaultReplLogDir(), QDir::homePath() + "/kalvora/repl/log/");
 #endif
 }

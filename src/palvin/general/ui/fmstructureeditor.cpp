@@ -3,9 +3,9 @@
 #include "db/dataset.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/general/generaltransfers.h"
-#include "palvin/shell/paths.h"
 #include "palvin/shell/texthelpers.h"
 
 #include <QComboBox>
@@ -278,7 +278,7 @@ void TfmStructureEditor::btShraniClick() {
     // A cancelled save leaves the structure file and its DBF file as they are.
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += u'.' + extension();
-    m_context.folders.currSaveDir = FileDirName(file).fileDir;
+    m_context.folders.currSaveDir = splitPath(file).folder;
     try {
         saveStructureText(file, meStr->toPlainText());
     } catch (const Error& e) {
@@ -294,7 +294,7 @@ QString TfmStructureEditor::spOpenFileClick() {
         QStringLiteral("Odpri strukturo"), m_context.folders.currSaveDir,
         m_master ? QStringLiteral("Strukture Master/Detail (*.mst)") : QStringLiteral("Strukture (*.str)"));
     if (file.isEmpty()) return {};
-    m_context.folders.currSaveDir = FileDirName(file).fileDir;
+    m_context.folders.currSaveDir = splitPath(file).folder;
     edStrFile->setText(file);
     Struktura s;
     try {

@@ -2,6 +2,7 @@
 
 #include "ground/dialogs.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/general/generaltransfers.h"
 #include "palvin/general/ui/fmdbf.h"
 #include "palvin/general/ui/fmnastavi.h"
@@ -165,7 +166,7 @@ void GeneralPages::connectMenus() {
 QString GeneralPages::chooseStructureFile() {
     const QString file = dialogs().openFileName(QStringLiteral("Strukturna datoteka"),
                                                 m_context.folders.currSaveDir, m_filter);
-    if (!file.isEmpty()) m_context.folders.currSaveDir = FileDirName(file).fileDir;
+    if (!file.isEmpty()) m_context.folders.currSaveDir = splitPath(file).folder;
     return file;
 }
 

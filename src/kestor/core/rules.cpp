@@ -1,10 +1,9 @@
 #include "kestor/core/rules.h"
 
 #include "db/dataset.h"
+#include "db/identifier.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
-
-#include <QRegularExpression>
 
 namespace zu::kestor {
 
@@ -44,17 +43,8 @@ QString readOracleVersion(db::TOracleDataSet& quVersion) {
     }
 }
 
-bool isValidSessionOrder(const QString& order) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*(?:ITEM)(?:\s*,\s*(?:ITEM))*\s*$)")
-            .replace(QStringLiteral("ITEM"),
-                     QStringLiteral(R"([A-Z][A-Z0-9_$#]*(?:\.[A-Z][A-Z0-9_$#]*)?(?:\s+(?:ASC|DESC))?)")),
-        QRegularExpression::CaseInsensitiveOption);
-    return order.trimmed().isEmpty() || pattern.match(order).hasMatch();
-}
-
 QString usableSessionOrder(const QString& order, QString* problem) {
-    if (isValidSessionOrder(order)) return order;
+    if (db::isColumnOrderList(order)) return order;
     if (problem)
         *problem = QStringLiteral("Zaporedje sej \"%1\" ni veljavno: dovoljena so imena stolpcev z ASC ali "
                                   "DESC, ločena z vejico. Velja privzeto zaporedje \"SID\".")

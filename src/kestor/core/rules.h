@@ -31,10 +31,8 @@ QString oracleVersionDodFrom(const QString& compatible);
 // Opens quVersion, reads its column "value" and closes it; "0" on any error (no connection, no right).
 QString readOracleVersion(db::TOracleDataSet& quVersion);
 
-// The ORDER BY of the sessions list goes into an SQL text, so only column names (optionally with a table
-// alias) with ASC or DESC, separated by commas, are used; empty means no ORDER BY.
-bool isValidSessionOrder(const QString& order);
-// The order to use: the value when it is valid, else "SID"; *problem gets the message for the person.
+// The ORDER BY of the sessions list goes into an SQL text: the order to use is the value when it is a
+// column list (db::isColumnOrderList), else "SID"; *problem gets the message for the person.
 QString usableSessionOrder(const QString& order, QString* problem = nullptr);
 
 // Runs a handler; a database or file error goes to the program's general error message (its text).

@@ -1,5 +1,6 @@
 #include "palvin/general/structure.h"
 
+#include "db/identifier.h"
 #include "ground/codepage.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
@@ -17,7 +18,8 @@ namespace zu::palvin {
 namespace {
 
 QString identifier(const QString& name) {
-    if (!isPlainIdentifier(name))
+    // Table and column names of structure files are kept to the short length of older servers.
+    if (!db::isPlainIdentifier(name, db::kShortIdentifier))
         throw Error(
             QStringLiteral("Strukturna datoteka: \"%1\" ni veljavno ime tabele ali stolpca.").arg(name));
     return name;
@@ -102,13 +104,11 @@ private:
 } // namespace
 
 QString Struktura::tableName() const {
-    const qsizetype dot = tabela.indexOf(u'.');
-    return dot < 0 ? tabela : tabela.mid(dot + 1);
+    return db::ObjectName::parse(tabela).name;
 }
 
 QString Struktura::ownerPrefix() const {
-    const qsizetype dot = tabela.indexOf(u'.');
-    return dot < 0 ? QString() : tabela.left(dot + 1);
+    return db::ObjectName::parse(tabela).ownerPrefix();
 }
 
 const tipKolone* Struktura::column(const QString& name) const {
@@ -121,11 +121,6 @@ bool Struktura::isKey(const QString& name) const {
     for (const tipKljuc& k : aKljuc)
         if (k.imePolja.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
-}
-
-bool isPlainIdentifier(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,29}$"));
-    return pattern.match(name).hasMatch();
 }
 
 int readStructureFile(const QString& text, ColumnCheck& check,

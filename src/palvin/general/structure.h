@@ -68,10 +68,6 @@ int readStructureFile(const QString& text, ColumnCheck& check,
                       const std::function<QString(const QString&)>& zamenjave, const QString& currUser,
                       Struktura& out);
 
-// A table, column or owner name that can stand in a statement unquoted: a letter, then letters, digits,
-// '_', '$' or '#', 30 characters at most.
-bool isPlainIdentifier(const QString& name);
-
 // Structure files are text in the Windows-1250 code page with CR LF line ends. Throws zu::Error with the
 // reason when the file cannot be read or written.
 QString loadStructureText(const QString& path);

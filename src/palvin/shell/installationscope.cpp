@@ -1,5 +1,6 @@
 #include "palvin/shell/installationscope.h"
 
+#include "db/identifier.h"
 #include "db/oracle.h"
 #include "palvin/shell/dezconnection.h"
 #include "palvin/shell/runlog.h"
@@ -33,10 +34,10 @@ void InstallationScope::NapolniMUuser() {
     quDyn.Open();
     if (!quDyn.Eof()) {
         currInstanceAs = quDyn.FieldByName(QStringLiteral("INSTANCE")).AsString();
-        currUserAsZula = checkedIdentifier(quDyn.FieldByName(QStringLiteral("USER_ZULA")).AsString(),
-                                           QStringLiteral("USER_ZULA"));
-        currUserAsRarive = checkedIdentifier(quDyn.FieldByName(QStringLiteral("USER_RARIVE")).AsString(),
-                                             QStringLiteral("USER_RARIVE"));
+        currUserAsZula = db::checkedIdentifier(quDyn.FieldByName(QStringLiteral("USER_ZULA")).AsString(),
+                                               QStringLiteral("USER_ZULA"));
+        currUserAsRarive = db::checkedIdentifier(quDyn.FieldByName(QStringLiteral("USER_RARIVE")).AsString(),
+                                                 QStringLiteral("USER_RARIVE"));
     }
     quDyn.Close();
 }
@@ -56,7 +57,8 @@ void InstallationScope::readInstallations(RunLog& log) {
         i.instance = quDyn.FieldByName(QStringLiteral("instance")).AsString();
         i.userIndex = int(quDyn.FieldByName(QStringLiteral("userIndex")).AsInteger());
         i.scriptStatus = quDyn.FieldByName(QStringLiteral("LastScriptStatus")).AsString();
-        if (!isOracleIdentifier(i.userZula) || !isOracleIdentifier(i.userRarive)) {
+        if (!db::isPlainIdentifier(i.userZula, db::kLongIdentifier) ||
+            !db::isPlainIdentifier(i.userRarive, db::kLongIdentifier)) {
             ++skippedInstallations;
             log.note(QStringLiteral("Instalacija %1 je izpuščena: neveljavno ime sheme (%2, %3).")
                          .arg(i.userIndex)

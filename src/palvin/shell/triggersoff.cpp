@@ -1,17 +1,17 @@
 #include "palvin/shell/triggersoff.h"
 
+#include "db/identifier.h"
 #include "db/oracle.h"
 #include "ground/dialogs.h"
 #include "palvin/shell/dezcontext.h"
-#include "palvin/shell/texthelpers.h"
 
 namespace zu::palvin {
 
 TriggersOff::TriggersOff(DezContext& context, const QString& owner, const QString& table)
     : m_context(context) {
     if (!context.folders.replicationOn()) return;
-    const QString o = checkedIdentifier(owner.toUpper(), QStringLiteral("lastnik"));
-    const QString t = checkedIdentifier(table.toUpper(), QStringLiteral("tabela"));
+    const QString o = db::checkedIdentifier(owner.toUpper(), QStringLiteral("lastnik"));
+    const QString t = db::checkedIdentifier(table.toUpper(), QStringLiteral("tabela"));
     QStringList names;
     db::TOracleDataSet quTmp(&context.connection.osOracle);
     quTmp.ReadOnly = true;
@@ -24,11 +24,13 @@ TriggersOff::TriggersOff(DezContext& context, const QString& owner, const QStrin
     try {
         quTmp.Open();
         for (; !quTmp.Eof(); quTmp.Next())
-            names << checkedIdentifier(quTmp.FieldByName(QStringLiteral("owner")).AsString(),
-                                       QStringLiteral("lastnik")) +
-                         u'.' +
-                         checkedIdentifier(quTmp.FieldByName(QStringLiteral("trigger_name")).AsString(),
-                                           QStringLiteral("sprožilec"));
+            names << db::ObjectName{db::checkedIdentifier(
+                                        quTmp.FieldByName(QStringLiteral("owner")).AsString(),
+                                        QStringLiteral("lastnik")),
+                                    db::checkedIdentifier(
+                                        quTmp.FieldByName(QStringLiteral("trigger_name")).AsString(),
+                                        QStringLiteral("sprožilec"))}
+                         .sql();
         quTmp.Close();
     } catch (const Error& e) {
         showMessage(quTmp.sqlText() + u'\n' + e.message());

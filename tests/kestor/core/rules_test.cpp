@@ -38,13 +38,6 @@ TEST(MonitorRules, VersionLetterIsTheThirdCharacterOfCompatible) {
 }
 
 TEST(MonitorRules, SessionOrderIsColumnNamesWithAscOrDesc) {
-    for (const char* order : {"SID", "", "  ", "sid desc", "USERNAME, SID ASC", "s.sid,S.SERIAL# DESC",
-                              "LOGON_TIME desc ,  SID", "MACHINE$1"})
-        EXPECT_TRUE(isValidSessionOrder(order)) << order;
-    for (const char* order : {"SID; DROP TABLE X", "SID --", "1", "SID DESC DESC", "SID,", "(SELECT 1)",
-                              "SID'", "SID NULLS FIRST", "a.b.c", ",SID"})
-        EXPECT_FALSE(isValidSessionOrder(order)) << order;
-
     QString problem;
     EXPECT_EQ(usableSessionOrder("USERNAME DESC", &problem), QStringLiteral("USERNAME DESC"));
     EXPECT_TRUE(problem.isEmpty());

@@ -13,21 +13,7 @@
 
 using namespace zu::palvin;
 
-TEST(TransferHelpers, ReplaceSchemaPrefix) {
-    const struct {
-        const char* text;
-        const char* result;
-    } cases[] = {
-        {"select * from zula.t1,ZULA.t2 where x=zula.f(1)", "select * from ABC.t1,ABC.t2 where x=ABC.f(1)"},
-        {"zula.t1", "zula.t1"},
-        {"xzula.t1", "xzula.t1"},
-        {"select (zula.a)+*zula.b from dual where 1<zula.c and 2>zula.d and q.zula.e",
-         "select (ABC.a)+*ABC.b from dual where 1<ABC.c and 2>ABC.d and q.ABC.e"},
-        {"select a\nfrom\tZULA.T", "select a\nfrom\tABC.T"}, // lines and tabs separate words as well
-        {"insert into zula_x.t", "insert into zula_x.t"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(replaceSchemaPrefix(QString::fromUtf8(c.text), "ZULA.", "ABC.").toStdString(), c.result);
+TEST(TransferHelpers, SchemaSubstitution) {
     EXPECT_EQ(zamenjave("select * from zula.a, rarive.b, ZULA.c", "ZULA_2", "RAR_2"),
               "select * from ZULA_2.a, RAR_2.b, ZULA_2.c");
     EXPECT_EQ(zamenjave("begin zula.pckLogParam.initParam('TAV'); end;", "ZULA", "RARIVE"),
@@ -47,14 +33,6 @@ TEST(TransferHelpers, SmallTextRoutines) {
 
     EXPECT_EQ(removeAllOccurrences("ab", "xaabbby"), "xby"); // deleting 'ab' makes a new 'ab'
     EXPECT_EQ(removeAllOccurrences("", "abc"), "abc");
-    EXPECT_EQ(schemaPrefixOf("ZULA.T.X", true), "ZULA.");
-    EXPECT_EQ(schemaPrefixOf("T", true), "T");
-    EXPECT_EQ(schemaPrefixOf("ZULA.T", false), "ZULA.T");
-
-    for (const char* good : {"ZULA", "a_1$#", "PR908CXR"})
-        EXPECT_TRUE(isOracleIdentifier(good)) << good;
-    for (const char* bad : {"", "1A", "A B", "A;DROP", "\"A\"", "A.B", "Č"})
-        EXPECT_FALSE(isOracleIdentifier(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(TransferHelpers, OracleTypeToDbfField) {

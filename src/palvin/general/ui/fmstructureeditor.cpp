@@ -1,6 +1,7 @@
 #include "palvin/general/ui/fmstructureeditor.h"
 
 #include "db/dataset.h"
+#include "db/identifier.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
 #include "ground/paths.h"
@@ -262,8 +263,10 @@ void TfmStructureEditor::btShraniClick() {
     QString missing;
     for (const tipKolone& c : saved.aKolone) {
         const QString master = c.mTabela.trimmed();
-        if (!master.isEmpty() && !QFile::exists(TXBase::StandardDBFName(
-                                     joinPath(m_context.folders.currSaveDir, schemaPrefixOf(master, true)))))
+        const QString masterOwner = db::ObjectName::parse(master).ownerPrefix();
+        if (!master.isEmpty() &&
+            !QFile::exists(TXBase::StandardDBFName(
+                joinPath(m_context.folders.currSaveDir, masterOwner.isEmpty() ? master : masterOwner))))
             missing += master + QStringLiteral("\r\n\r\n");
     }
     if (!missing.isEmpty())

@@ -234,8 +234,7 @@ QString TXBase::StandardDBFName(const QString& text) {
     QString name = text.trimmed();
     if (name.isEmpty()) return QStringLiteral("WORK.DBF");
     // Only the last part of the path decides: a folder such as ".palvin" is not an extension.
-    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    if (name.indexOf(u'.', slash + 1) < 0) name += QStringLiteral(".DBF");
+    if (!splitPath(name).name.contains(u'.')) name += QStringLiteral(".DBF");
     return name;
 }
 

@@ -266,4 +266,41 @@ TEST_F(Pages, MasterDetailEditorAndTheChecksOfMasterFiles) {
     EXPECT_EQ(texts.last(), QStringLiteral("PREVEČ MASTER/DETAIL polj (>4)"));
 }
 
+TEST_F(Pages, SaveWarnsOfAMissingMasterFileFoundByItsOwnNameInAnyLetterCase) {
+    TestInstance db(zu::test::generalScripts());
+    logOn(db);
+    const QString warning =
+        QStringLiteral("OPOZORILO :\r\n\r\nPotrebno je kreirati Master/Detail tabele :\r\n\r\n");
+    struct Case {
+        const char* master; // the master table written in the structure
+        const char* file;   // the master's DBF file in the save folder, if any
+        QStringList texts;  // the messages and the save dialog "Shrani" shows
+    };
+    const QString save = QStringLiteral("Shrani strukturo");
+    const Case cases[] = {
+        {"GRP", "GRP.DBF", {save}},
+        {"GRP", nullptr, {warning + "GRP\r\n\r\n", save}},
+        {"GRP", "grp.dbf", {save}},
+        {"GRP", "Grp.Dbf", {save}},
+        // The structure file keeps master tables without an owner; one with an owner is refused as it is
+        // read.
+        {"ZULA.GRP", "GRP.DBF", {"Strukturna datoteka: \"ZULA.GRP\" ni veljavno ime tabele ali stolpca."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.master) + " / " + (c.file ? c.file : "no file"));
+        QTemporaryDir folder;
+        context().folders.currSaveDir = folder.path() + u'/';
+        if (c.file) writeDbf(QDir(folder.path()).filePath(QString::fromLatin1(c.file)), {"CODE_GRP=C10"}, {});
+        TfmNastavi editor(context(), {});
+        editor.cbTabele->setEditText(QStringLiteral("ART"));
+        editor.meStr->setPlainText(
+            QStringLiteral("TABELA=ZULA.ART\r\nSTRUKTURA\r\nNAZIV,U,VARCHAR2,40,,,CODE_GRP,") +
+            QString::fromLatin1(c.master) + QStringLiteral("\r\n"));
+        dialogs->clear();
+        dialogs->file(QString());
+        editor.btShrani->click();
+        EXPECT_EQ(dialogs->texts(), c.texts);
+    }
+}
+
 } // namespace

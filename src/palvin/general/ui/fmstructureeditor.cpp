@@ -10,7 +10,6 @@
 #include "palvin/shell/texthelpers.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -263,10 +262,11 @@ void TfmStructureEditor::btShraniClick() {
     QString missing;
     for (const tipKolone& c : saved.aKolone) {
         const QString master = c.mTabela.trimmed();
-        const QString masterOwner = db::ObjectName::parse(master).ownerPrefix();
+        // The same file a refresh opens for the lookup: the table's own name, in any letter case.
         if (!master.isEmpty() &&
-            !QFile::exists(TXBase::StandardDBFName(
-                joinPath(m_context.folders.currSaveDir, masterOwner.isEmpty() ? master : masterOwner))))
+            findFileIgnoringCase(TXBase::StandardDBFName(joinPath(m_context.folders.currSaveDir,
+                                                                  db::ObjectName::parse(master).name)))
+                .isEmpty())
             missing += master + QStringLiteral("\r\n\r\n");
     }
     if (!missing.isEmpty())

@@ -1,11 +1,14 @@
 #include "ground/paths.h"
+#include "palvin/dbf/dbffile.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/dbf/xbase_p.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace zu {
 
@@ -26,13 +29,35 @@ QString passingName(const QString& folder, const QString& extension) {
     }
 }
 
+// Passing files of a run that was killed stay behind. One is abandoned when nobody holds it for writing
+// (a run that fills it always does) and it has not changed for a while (it may have been made a moment ago
+// by a run that is about to lock it).
+void removeAbandonedPassingFiles(const QString& folder) {
+    static const QRegularExpression passing(QStringLiteral("^~ZU[0-9a-f]{8}\\.DBF$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("~ZU*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (!passing.match(file.fileName()).hasMatch() || file.lastModified().toUTC() > settled) continue;
+        DbfFile probe;
+        if (!probe.open(file.filePath(), DbfFile::Mode::ReadWrite)) continue;
+        probe.close();
+        const QString memo = findFileIgnoringCase(memoPathFor(file.filePath()));
+        QFile::remove(file.filePath());
+        if (!memo.isEmpty()) QFile::remove(memo);
+    }
+}
+
 } // namespace
 
 TXBaseReplacement::TXBaseReplacement(const QString& tableName) {
     const QString wanted = localSeparators(TXBase::StandardDBFName(tableName));
     m_target = findFileIgnoringCase(wanted);
     if (m_target.isEmpty()) m_target = wanted;
-    m_passing = passingName(QFileInfo(m_target).path(), QStringLiteral("DBF"));
+    const QString folder = QFileInfo(m_target).path();
+    removeAbandonedPassingFiles(folder);
+    m_passing = passingName(folder, QStringLiteral("DBF"));
 }
 
 TXBaseReplacement::~TXBaseReplacement() {

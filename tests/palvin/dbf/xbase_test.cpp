@@ -1,9 +1,11 @@
 #include "dbftestutil.h"
+#include "palvin/dbf/dbffile.h"
 #include "palvin/dbf/xbase.h"
 #include "palvin/dbf/xbasetext.h"
 #include "support/scripteddialogs.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -674,6 +676,35 @@ TEST(XBaseReplace, TheNewTableReplacesTheOldOnlyOnCommit) {
     EXPECT_EQ(thrownCode([&] { replacement(dir.path("d.DBF"), true); }), 63);
     EXPECT_EQ(readFileBytes(dir.path("d.DBT")), oldMemo);
     EXPECT_EQ(files(), (QStringList{"d.DBF", "d.DBT", "t.DBT", "t.dbf"}));
+}
+
+TEST(XBaseReplace, PassingFilesLeftByAKilledRunAreRemovedByTheNextOne) {
+    DbfDir dir;
+    dir.table("t.dbf", {"A=C4"});
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-300);
+    const auto leave = [&dir](const char* name, const QDateTime& modified) {
+        QFile f(dir.path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left behind");
+        f.flush(); // else closing writes it and the time is now
+        if (modified.isValid()) {
+            ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    };
+    leave("~ZU0000abcd.DBF", longAgo); // a killed run's table ...
+    leave("~ZU0000abcd.DBT", longAgo); // ... and its memo file
+    leave("~ZU1111abcd.DBF", longAgo); // another run is still filling it
+    leave("~ZU2222abcd.DBF", {});      // made a moment ago
+    leave("~ZU3333abcd.DBT", longAgo); // an old memo file set aside: maybe the only copy left
+    leave("~ZUnot-ours.DBF", longAgo);
+    DbfFile inUse;
+    ASSERT_TRUE(inUse.open(dir.path("~ZU1111abcd.DBF"), DbfFile::Mode::ReadWrite));
+
+    TXBaseReplacement r(dir.path("t.dbf"));
+    const QStringList left =
+        QDir(dir.path(QString())).entryList({QStringLiteral("~ZU*")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(left,
+              (QStringList{"~ZU1111abcd.DBF", "~ZU2222abcd.DBF", "~ZU3333abcd.DBT", "~ZUnot-ours.DBF"}));
 }
 
 TEST(XBaseMemo, MemoFileIsCreatedWrittenAndFoundInAnyCase) {

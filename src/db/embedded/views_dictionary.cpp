@@ -277,17 +277,6 @@ std::vector<SystemView> dictionaryViews() {
                        {"NAME", "VARCHAR2(30)", "segment_name"},
                    },
                    "zdb_rollback_segs WHERE status = 'ONLINE'"),
-        dictionary("V$PARAMETER", 1,
-                   {
-                       {"NUM", "NUMBER", "num"},
-                       {"NAME", "VARCHAR2(64)", "name"},
-                       {"TYPE", "NUMBER", "type"},
-                       {"VALUE", "VARCHAR2(512)", "value"},
-                       {"DISPLAY_VALUE", "VARCHAR2(512)", "value"},
-                       {"ISDEFAULT", "VARCHAR2(9)", "isdefault"},
-                       {"DESCRIPTION", "VARCHAR2(64)", "description"},
-                   },
-                   "zdb_parameters"),
     };
 }
 

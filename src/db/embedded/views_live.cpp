@@ -1,6 +1,13 @@
+#include "db/embedded/instance.h"
+#include "db/embedded/session.h"
+#include "db/embedded/sqlite.h"
 #include "db/embedded/views.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
+#include <sqlite3.h>
 
 // The live views: their rows are made from the session registry that every process of the instance shares,
 // each time a statement reads them. A row names its columns; those it leaves out are NULL.
@@ -139,6 +146,132 @@ void processRows(const LiveState& state, LiveRows& out) {
         });
 }
 
+// ---------------------------------------------------------------------------- the instance's settings
+
+qint64 pragmaValue(sqlite3* db, const char* pragma) {
+    Stmt s(db, pragma);
+    return s.step() ? s.int64(0) : 0;
+}
+
+QString traceFolder(EmbeddedSession& session) {
+    Stmt s(session.db(), "SELECT value FROM zdb_meta WHERE key = 'name'");
+    const QString name = s.step() ? s.text(0) : QString();
+    return QDir::toNativeSeparators(QFileInfo(session.instance().path())
+                                        .absoluteDir()
+                                        .absoluteFilePath(name.toUpper() + QStringLiteral("_udump")));
+}
+
+void parameterRows(const LiveState& state, LiveRows& out) {
+    sqlite3* db = state.session.db();
+    const qint64 pageSize = pragmaValue(db, "PRAGMA page_size");
+    // A negative cache size is in KiB, a positive one in pages.
+    const qint64 cache = pragmaValue(db, "PRAGMA cache_size");
+    const qint64 cacheBytes = cache < 0 ? -cache * 1024 : cache * pageSize;
+    const QString slotCount = QString::number(SessionRegistry::kSlots);
+    struct Measured {
+        const char* name;
+        int type;
+        QString value;
+        const char* description;
+    };
+    const Measured measured[] = {
+        {"db_block_size", 3, QString::number(pageSize), "Size of database block in bytes"},
+        {"db_cache_size", 6, QString::number(cacheBytes),
+         "Size of DEFAULT buffer pool for standard block size buffers"},
+        // The cache is sized in bytes, not in buffers.
+        {"db_block_buffers", 3, QStringLiteral("0"), "Number of database blocks cached in memory"},
+        {"processes", 3, slotCount, "user processes"},
+        {"sessions", 3, slotCount, "user and system sessions"},
+        {"user_dump_dest", 2, traceFolder(state.session), "User process dump directory"},
+        {"undo_management", 2, QStringLiteral("MANUAL"), "instance runs in SMU mode if MANUAL"},
+    };
+    // The stored settings, with what the instance measures in place of a stored value.
+    Stmt s(db, "SELECT num, name, type, value, isdefault, description FROM zdb_parameters ORDER BY num");
+    qint64 last = 0;
+    QSet<QString> seen;
+    while (s.step()) {
+        const QString name = s.text(1);
+        QString value = s.text(3);
+        qint64 type = s.int64(2);
+        for (const Measured& m : measured)
+            if (name == QLatin1String(m.name)) {
+                value = m.value;
+                type = m.type;
+            }
+        last = s.int64(0);
+        seen.insert(name);
+        out.add({{"NUM", last},
+                 {"NAME", name},
+                 {"TYPE", type},
+                 {"VALUE", value},
+                 {"DISPLAY_VALUE", value},
+                 {"ISDEFAULT", s.text(4)},
+                 {"DESCRIPTION", s.text(5)}});
+    }
+    auto extra = [&](const char* name, int type, const QString& value, const char* description) {
+        if (seen.contains(QLatin1String(name))) return;
+        out.add({{"NUM", ++last},
+                 {"NAME", name},
+                 {"TYPE", type},
+                 {"VALUE", value},
+                 {"DISPLAY_VALUE", value},
+                 {"ISDEFAULT", "TRUE"},
+                 {"DESCRIPTION", description}});
+    };
+    for (const Measured& m : measured)
+        extra(m.name, m.type, m.value, m.description);
+    extra("open_cursors", 3, QStringLiteral("300"), "max # cursors per session");
+    extra("job_queue_processes", 3, QStringLiteral("10"), "number of job queue slave processes");
+    extra("compatible", 2, QStringLiteral("10.2.0"),
+          "Database will be completely compatible with this software version");
+}
+
+// ---------------------------------------------------------------------------- memory and cached pages
+
+void pgaRows(const LiveState&, LiveRows& out) {
+    // What SQLite has allocated in this process: every connection of every instance it opened.
+    sqlite3_int64 used = 0, highwater = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highwater, 0);
+    const qint64 limit = sqlite3_soft_heap_limit64(-1);
+    const struct {
+        const char* name;
+        qint64 value;
+    } rows[] = {
+        {"aggregate PGA target parameter", limit},
+        {"aggregate PGA auto target", limit > used ? limit - used : 0},
+        {"total PGA inuse", used},
+        {"total PGA allocated", used},
+        {"maximum PGA allocated", highwater},
+    };
+    for (const auto& r : rows)
+        out.add({{"NAME", r.name}, {"VALUE", r.value}, {"UNIT", "bytes"}});
+}
+
+void bufferRows(const LiveState& state, LiveRows& out) {
+    // SQLite cannot say which pages its cache holds: every page of each table and index is shown.
+    const auto catalog = state.session.catalog();
+    Stmt s(state.session.db(), "SELECT d.pageno, d.name, m.tbl_name FROM dbstat d "
+                               "JOIN sqlite_schema m ON m.name = d.name ORDER BY d.pageno");
+    QHash<QString, qint64> ids;
+    auto objectId = [&](const QString& sqliteName, const char* type) -> qint64 {
+        const QString key = QLatin1String(type) + u' ' + sqliteName;
+        const auto it = ids.constFind(key);
+        if (it != ids.cend()) return *it;
+        const int dot = sqliteName.indexOf(u'.');
+        const ObjectInfo* o =
+            dot > 0 ? catalog->object(sqliteName.left(dot), sqliteName.mid(dot + 1), QLatin1String(type))
+                    : nullptr;
+        return ids.insert(key, o ? o->id : 0).value();
+    };
+    while (s.step()) {
+        // An index the dictionary knows is its own object; a constraint's index counts with its table.
+        qint64 objd = objectId(s.text(1), "INDEX");
+        if (!objd) objd = objectId(s.text(2), "TABLE");
+        if (!objd) continue; // the instance's internal tables are no object of the dictionary
+        out.add({{"FILE#", 1}, {"BLOCK#", s.int64(0)}, {"OBJD", objd}, {"STATUS", "xcur"}});
+    }
+}
+
 } // namespace
 
 std::vector<SystemView> liveViews() {
@@ -198,6 +331,32 @@ std::vector<SystemView> liveViews() {
                  {"LATCHSPIN", "VARCHAR2(8)", nullptr},
              },
              processRows),
+        live("V$PARAMETER", 4,
+             {
+                 {"NUM", "NUMBER", nullptr},
+                 {"NAME", "VARCHAR2(64)", nullptr},
+                 {"TYPE", "NUMBER", nullptr},
+                 {"VALUE", "VARCHAR2(512)", nullptr},
+                 {"DISPLAY_VALUE", "VARCHAR2(512)", nullptr},
+                 {"ISDEFAULT", "VARCHAR2(9)", nullptr},
+                 {"DESCRIPTION", "VARCHAR2(64)", nullptr},
+             },
+             parameterRows),
+        live("V$PGASTAT", 4,
+             {
+                 {"NAME", "VARCHAR2(64)", nullptr},
+                 {"VALUE", "NUMBER", nullptr},
+                 {"UNIT", "VARCHAR2(12)", nullptr},
+             },
+             pgaRows),
+        live("V$BH", 4,
+             {
+                 {"FILE#", "NUMBER", nullptr},
+                 {"BLOCK#", "NUMBER", nullptr},
+                 {"OBJD", "NUMBER", nullptr},
+                 {"STATUS", "VARCHAR2(10)", nullptr},
+             },
+             bufferRows),
     };
 }
 

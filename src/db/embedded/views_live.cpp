@@ -249,6 +249,8 @@ void pgaRows(const LiveState&, LiveRows& out) {
 
 void bufferRows(const LiveState& state, LiveRows& out) {
     // SQLite cannot say which pages its cache holds: every page of each table and index is shown.
+    // A SQLite built without its page statistics leaves the view empty.
+    if (!sqlite3_compileoption_used("ENABLE_DBSTAT_VTAB")) return;
     const auto catalog = state.session.catalog();
     Stmt s(state.session.db(), "SELECT d.pageno, d.name, m.tbl_name FROM dbstat d "
                                "JOIN sqlite_schema m ON m.name = d.name ORDER BY d.pageno");

@@ -62,4 +62,42 @@ TEST(Zdb, CreatesAnInstanceFromScriptsAndAnswersQueries) {
     EXPECT_EQ(r.code, 2);
 }
 
+TEST(Zdb, LoadRunsAndRefusesWrongUsage) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    Outcome r = zdb({QStringLiteral("create"), QStringLiteral("L"), QStringLiteral("--password"),
+                     QStringLiteral("pw"), QStringLiteral("--dir"), d});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList base{QStringLiteral("load"), QStringLiteral("L"), QStringLiteral("zula/pw"),
+                           QStringLiteral("--dir"), d};
+    const QList<QStringList> wrong = {
+        {},
+        {QStringLiteral("--sessions"), QStringLiteral("2")},
+        {QStringLiteral("--seconds"), QStringLiteral("1")},
+        {QStringLiteral("--sessions"), QStringLiteral("0"), QStringLiteral("--seconds"), QStringLiteral("1")},
+        {QStringLiteral("--sessions"), QStringLiteral("x"), QStringLiteral("--seconds"), QStringLiteral("1")},
+        {QStringLiteral("--sessions"), QStringLiteral("2"), QStringLiteral("--seconds"),
+         QStringLiteral("-1")},
+        {QStringLiteral("--sessions"), QStringLiteral("2"), QStringLiteral("--seconds")},
+        {QStringLiteral("--sessions"), QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"),
+         QStringLiteral("extra")},
+    };
+    for (const QStringList& extra : wrong) {
+        r = zdb(base + extra);
+        EXPECT_EQ(r.code, 2) << extra.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String("zdb load NAME"))) << r.err.toStdString();
+    }
+    r = zdb({QStringLiteral("load"), QStringLiteral("L"), QStringLiteral("zula/bad"),
+             QStringLiteral("--sessions"), QStringLiteral("2"), QStringLiteral("--seconds"),
+             QStringLiteral("1"), QStringLiteral("--dir"), d});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("ORA-01017"))) << r.err.toStdString();
+    r = zdb(base + QStringList{QStringLiteral("--sessions"), QStringLiteral("2"), QStringLiteral("--seconds"),
+                               QStringLiteral("2")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QLatin1String("1 s  "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("2 sessions, 2."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(" 0 errors\n"))) << r.out.toStdString();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "db/embedded/instance.h"
 #include "db/instances.h"
 #include "db/oracle.h"
+#include "db/workload.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@ const char* const kUsageText =
     "  zdb create NAME [--password PW] [--script FILE ...] [--dir DIR]\n"
     "  zdb run NAME USER/PASSWORD FILE... [--dir DIR]\n"
     "  zdb query NAME USER/PASSWORD \"SELECT ...\" [--dir DIR]\n"
+    "  zdb load NAME USER/PASSWORD --sessions N --seconds S [--dir DIR]\n"
     "  zdb list [--dir DIR]\n"
     "The instances folder is DIR, else $ZURODUD_INSTANCES, else [EMBEDDED] INSTANCES in ZURODUD.INI,\n"
     "else the folder 'instances' beside zdb. The password of create comes from --password, else\n"
@@ -91,6 +93,55 @@ int query(const QString& name, const QString& credentials, const QString& sql) {
     return kOk;
 }
 
+int load(const QString& name, const QString& credentials, int sessions, int seconds) {
+    const qsizetype slash = credentials.indexOf(u'/');
+    Workload::Options options;
+    options.database = name;
+    options.user = slash < 0 ? credentials : credentials.left(slash);
+    options.password = slash < 0 ? QString() : credentials.mid(slash + 1);
+    options.sessions = sessions;
+    options.duration = std::chrono::seconds(seconds);
+    Workload load(options);
+    load.prepare();
+    const auto line = [](const Workload::Figures& f, double tps) {
+        return QStringLiteral("%1 s  %2 tx/s  %3 waits  %4 errors")
+            .arg(qRound(f.elapsedSeconds))
+            .arg(tps, 0, 'f', 1)
+            .arg(f.waits)
+            .arg(f.errors);
+    };
+    long long lastTransactions = 0;
+    double lastElapsed = 0;
+    const Workload::Figures f = load.run([&](const Workload::Figures& now) {
+        const double span = now.elapsedSeconds - lastElapsed;
+        out() << line(now, span > 0 ? double(now.transactions - lastTransactions) / span : 0) << "\n";
+        out().flush();
+        lastTransactions = now.transactions;
+        lastElapsed = now.elapsedSeconds;
+    });
+    out() << QStringLiteral("%1 sessions, %2 s: %3 transactions (%4/s), %5 queries, %6 inserts, %7 updates, "
+                            "%8 waits, %9 errors\n")
+                 .arg(sessions)
+                 .arg(f.elapsedSeconds, 0, 'f', 1)
+                 .arg(f.transactions)
+                 .arg(f.elapsedSeconds > 0 ? double(f.transactions) / f.elapsedSeconds : 0, 0, 'f', 1)
+                 .arg(f.queries)
+                 .arg(f.inserts)
+                 .arg(f.updates)
+                 .arg(f.waits)
+                 .arg(f.errors);
+    if (!f.firstError.isEmpty()) out() << "first error: " << f.firstError << "\n";
+    out().flush();
+    return kOk;
+}
+
+// A whole number from first to last; 0 when the text is not one.
+int count(const QString& text, int first, int last) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= first && n <= last ? n : 0;
+}
+
 QString readPasswordFromInput() {
     err() << "Password for the built-in users: ";
     err().flush();
@@ -111,6 +162,7 @@ int main(int argc, char** argv) {
     QString folder;
     QStringList scripts;
     QStringList positional;
+    int sessions = 0, seconds = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString {
@@ -127,6 +179,12 @@ int main(int argc, char** argv) {
             const QString file = value();
             if (file.isEmpty()) return usage(QStringLiteral("--script needs a file"));
             scripts << file;
+        } else if (a == u"--sessions") {
+            sessions = count(value(), 1, 500);
+            if (sessions == 0) return usage(QStringLiteral("--sessions needs a number from 1 to 500"));
+        } else if (a == u"--seconds") {
+            seconds = count(value(), 1, 86400);
+            if (seconds == 0) return usage(QStringLiteral("--seconds needs a number from 1 to 86400"));
         } else if (a == u"-h" || a == u"--help") {
             out() << kUsageText;
             return kOk;
@@ -156,6 +214,10 @@ int main(int argc, char** argv) {
         if (command == u"run") {
             if (positional.size() < 3) return usage();
             return runFiles(positional[0], positional[1], positional.mid(2));
+        }
+        if (command == u"load") {
+            if (positional.size() != 2 || sessions == 0 || seconds == 0) return usage();
+            return load(positional[0], positional[1], sessions, seconds);
         }
         if (command == u"query") {
             if (positional.size() != 3) return usage();

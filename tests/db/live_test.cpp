@@ -5,6 +5,7 @@
 #include "db/embedded/instance.h"
 #include "support/testfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -476,3 +477,152 @@ TEST_F(Live, LargeRollbackSegmentSwitchesOnAndOff) {
 }
 
 } // namespace
+
+namespace {
+
+// A statistic of one session (V$SESSTAT) or of the instance (V$SYSSTAT, sid 0), as the reader sees it.
+qint64 statistic(TOracleSession& reader, const QString& name, int sid = 0) {
+    const QString sql =
+        sid ? QStringLiteral(
+                  "select s.value from v$sesstat s join v$statname n on n.statistic# = s.statistic# "
+                  "where s.sid = %1 and n.name = '%2'")
+                  .arg(sid)
+                  .arg(name)
+            : QStringLiteral("select value from v$sysstat where name = '%1'").arg(name);
+    const QStringList rows = queryRows(reader, sql);
+    EXPECT_EQ(rows.size(), 1) << name.toStdString();
+    return rows.value(0, QStringLiteral("-1")).toLongLong();
+}
+
+// The reading session is the only one of its process busy with a call.
+QString ownSidQuery(const QString& pid) {
+    return QStringLiteral(
+               "select sid from v$session where type = 'USER' and status = 'ACTIVE' and process = '%1'")
+        .arg(pid);
+}
+
+int sidOf(TOracleSession& s) {
+    const QStringList rows = queryRows(s, ownSidQuery(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_EQ(rows.size(), 1);
+    return rows.value(0).toInt();
+}
+
+} // namespace
+
+TEST_F(Live, StatisticNumbersAreStableAndBelowAThousand) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    // Programs read statistics by number: these never move.
+    const QStringList names =
+        queryRows(*sys, QStringLiteral("select statistic# || '=' || name || '/' || class "
+                                       "from v$statname order by statistic#"));
+    EXPECT_EQ(names, (QStringList{"0=logons cumulative/1",
+                                  "1=logons current/1",
+                                  "2=opened cursors cumulative/1",
+                                  "3=opened cursors current/1",
+                                  "4=user commits/1",
+                                  "5=user rollbacks/1",
+                                  "6=user calls/1",
+                                  "9=session logical reads/1",
+                                  "12=CPU used by this session/1",
+                                  "20=session pga memory/1",
+                                  "21=session pga memory max/1",
+                                  "40=db block gets/8",
+                                  "41=consistent gets/8",
+                                  "42=physical reads/8",
+                                  "43=db block changes/8",
+                                  "44=physical writes/8",
+                                  "180=table scan rows gotten/64",
+                                  "181=sorts (memory)/64",
+                                  "200=parse count (total)/64",
+                                  "201=parse count (hard)/64",
+                                  "202=execute count/64"}));
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$statname where statistic# >= 1000")),
+              QStringList{"0"});
+    // Every live session has every statistic; the instance sums them.
+    EXPECT_EQ(
+        queryRows(*sys, QStringLiteral("select count(*) from v$sesstat where sid = %1").arg(sidOf(*sys))),
+        QStringList{QString::number(names.size())});
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$sysstat")),
+              QStringList{QString::number(names.size())});
+}
+
+TEST_F(Live, StatisticsCountWhatASessionDidAndOutliveIt) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    const int sid = sidOf(*zula);
+    execute(*zula, QStringLiteral("create table stat_rows (id number, name varchar2(20))"));
+    const qint64 sysCommits = statistic(*sys, QStringLiteral("user commits"));
+    const qint64 ownCommits = statistic(*sys, QStringLiteral("user commits"), sid);
+    const qint64 logons = statistic(*sys, QStringLiteral("logons cumulative"));
+    const qint64 current = statistic(*sys, QStringLiteral("logons current"));
+    const qint64 changes = statistic(*sys, QStringLiteral("db block changes"), sid);
+    for (int i = 0; i < 10; ++i) {
+        execute(*zula, QStringLiteral("insert into stat_rows values (%1, 'vrstica %1')").arg(i));
+        zula->Commit();
+    }
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits"), sid), ownCommits + 10);
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits")), sysCommits + 10);
+    EXPECT_EQ(statistic(*sys, QStringLiteral("db block changes"), sid), changes + 10);
+
+    // Real work shows: a full scan steps through the rows, an ORDER BY on a column without an index sorts,
+    // reading pages makes logical reads, and the connection's memory is the session's.
+    const qint64 scanned = statistic(*sys, QStringLiteral("table scan rows gotten"), sid);
+    const qint64 sorts = statistic(*sys, QStringLiteral("sorts (memory)"), sid);
+    const qint64 reads = statistic(*sys, QStringLiteral("session logical reads"), sid);
+    EXPECT_EQ(queryRows(*zula, QStringLiteral("select id from stat_rows order by name desc")).size(), 10);
+    // SQLite counts the steps from row to row: the first row of a scan is not one.
+    EXPECT_GE(statistic(*sys, QStringLiteral("table scan rows gotten"), sid), scanned + 9);
+    EXPECT_GT(statistic(*sys, QStringLiteral("sorts (memory)"), sid), sorts);
+    EXPECT_GT(statistic(*sys, QStringLiteral("session logical reads"), sid), reads);
+    EXPECT_GT(statistic(*sys, QStringLiteral("session pga memory"), sid), 0);
+    EXPECT_GE(statistic(*sys, QStringLiteral("session pga memory max"), sid),
+              statistic(*sys, QStringLiteral("session pga memory"), sid));
+    EXPECT_EQ(
+        queryRows(*sys,
+                  QStringLiteral("select value from v$sesstat where sid = %1 and statistic# = 20").arg(sid)),
+        QStringList{QString::number(statistic(*sys, QStringLiteral("session pga memory"), sid))});
+    const QStringList io = queryRows(
+        *sys,
+        QStringLiteral("select block_gets + consistent_gets, block_changes from v$sess_io where sid = %1")
+            .arg(sid));
+    EXPECT_EQ(io, (QStringList{QStringLiteral("%1|%2")
+                                   .arg(statistic(*sys, QStringLiteral("session logical reads"), sid))
+                                   .arg(changes + 10)}));
+
+    execute(*zula, QStringLiteral("drop table stat_rows"));
+    const qint64 commits = statistic(*sys, QStringLiteral("user commits"));
+    EXPECT_GE(commits, sysCommits + 10);
+    zula->LogOff();
+    // The ended session still counts for the instance; it is no longer current.
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits")), commits);
+    EXPECT_EQ(statistic(*sys, QStringLiteral("logons cumulative")), logons);
+    EXPECT_EQ(statistic(*sys, QStringLiteral("logons current")), current - 1);
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$sesstat where sid = %1").arg(sid)),
+              QStringList{"0"});
+}
+
+TEST_F(Live, AnotherProcessSeesTheStatisticsAndTheyOutliveItsCrash) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    const int ownSid = sidOf(*sys);
+    for (int i = 0; i < 4; ++i)
+        sys->Commit();
+    Probe probe(*instance, QStringLiteral("ZULA"));
+    const QStringList probeSid = probe.ask(QStringLiteral("Q ") + ownSidQuery(probe.pid()));
+    ASSERT_EQ(probeSid.size(), 2);
+    const int sid = probeSid[0].section(u' ', 1).toInt();
+    const qint64 before = statistic(*sys, QStringLiteral("user commits"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(probe.ask(QStringLiteral("COMMIT")), QStringList{"DONE"});
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits"), sid), 3);
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits")), before + 3);
+    // And the other way round: the probe reads this process's session.
+    EXPECT_EQ(
+        probe.ask(
+            QStringLiteral("Q select value from v$sesstat where sid = %1 and statistic# = 4").arg(ownSid)),
+        (QStringList{"ROW 4", "DONE"}));
+    probe.crash();
+    // Its slot is freed by the next reader, and its commits stay counted.
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$sesstat where sid = %1").arg(sid)),
+              QStringList{"0"});
+    EXPECT_EQ(statistic(*sys, QStringLiteral("user commits")), before + 3);
+}

@@ -123,9 +123,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
 }
 
 EmbeddedCursor::EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString sql)
-    : m_session(std::move(session)), m_sql(std::move(sql)) {}
+    : m_session(std::move(session)), m_sql(std::move(sql)) {
+    m_session->count(SessionRegistry::OpenedCursorsCumulative);
+    m_session->count(SessionRegistry::OpenedCursorsCurrent);
+}
 
 EmbeddedCursor::~EmbeddedCursor() {
+    m_session->count(SessionRegistry::OpenedCursorsCurrent, -1);
     reset();
 }
 
@@ -134,6 +138,7 @@ void EmbeddedCursor::releaseStatement() {
     m_session->removeCursor(this);
     m_session->release(m_stmt);
     m_stmt = nullptr;
+    m_session->publishStats();
 }
 
 void EmbeddedCursor::reset() {

@@ -97,15 +97,58 @@ void EmbeddedSession::beginCall(const QString& sql) {
         m_callHash = SessionRegistry::hashOf(m_callShown);
     }
     m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandOf(sql));
+    count(SessionRegistry::UserCalls);
+    m_inCall = true;
+    m_cpuStartUs = platform::threadCpuMicros();
+}
+
+void EmbeddedSession::gatherStats() {
+    // SQLite's page cache of this connection: a page found there is a logical read, one read from the
+    // file a physical read too. Pages read in the session's write transaction count as current-mode gets.
+    auto take = [&](int op, bool reset) {
+        int current = 0, high = 0;
+        sqlite3_db_status(m_db, op, &current, &high, reset ? 1 : 0);
+        return static_cast<qint64>(current);
+    };
+    const qint64 hits = take(SQLITE_DBSTATUS_CACHE_HIT, true);
+    const qint64 misses = take(SQLITE_DBSTATUS_CACHE_MISS, true);
+    count(inTransaction() ? SessionRegistry::DbBlockGets : SessionRegistry::ConsistentGets, hits + misses);
+    count(SessionRegistry::PhysicalReads, misses);
+    count(SessionRegistry::PhysicalWrites, take(SQLITE_DBSTATUS_CACHE_WRITE, true));
+    // Measuring the memory walks the schema and every statement: at most once a second.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_pgaSampledMs && now - m_pgaSampledMs < 1000) return;
+    m_pgaSampledMs = now;
+    const qint64 pga = take(SQLITE_DBSTATUS_CACHE_USED, false) + take(SQLITE_DBSTATUS_SCHEMA_USED, false) +
+                       take(SQLITE_DBSTATUS_STMT_USED, false);
+    count(SessionRegistry::PgaMemory, pga - m_pga);
+    m_pga = pga;
+    if (pga > m_pgaMax) {
+        count(SessionRegistry::PgaMemoryMax, pga - m_pgaMax);
+        m_pgaMax = pga;
+    }
+}
+
+void EmbeddedSession::publishStats() {
+    // A cursor read after its call: what it did shows without waiting for the next call.
+    if (m_inCall || m_live.slot < 0 || !m_db) return;
+    gatherStats();
+    m_instance->registry().addStats(m_live.slot, m_stats);
 }
 
 void EmbeddedSession::endCall(qint64 rows) {
-    if (m_live.slot < 0) return;
-    m_instance->registry().callEnded(m_live.slot, rows);
+    m_inCall = false;
+    if (m_live.slot < 0 || !m_db) return;
+    m_cpuUs += platform::threadCpuMicros() - m_cpuStartUs;
+    count(SessionRegistry::CpuUsed, m_cpuUs / 10000 - m_cpuShown); // centiseconds, as Oracle counts
+    m_cpuShown = m_cpuUs / 10000;
+    gatherStats();
+    m_instance->registry().callEnded(m_live.slot, rows, m_stats);
     if (!m_changesPublished) publishTransaction();
 }
 
 void EmbeddedSession::noteChange(const char* table, qint64 rowid) {
+    count(SessionRegistry::BlockChanges);
     if (std::strncmp(table, "zdb_", 4) == 0) return;
     if (m_changes.size() >= SessionRegistry::kMaxLocks) return;
     for (const auto& c : m_changes)
@@ -168,8 +211,9 @@ void EmbeddedSession::killSession(const QString& target) {
 std::shared_ptr<const LiveRows> EmbeddedSession::liveRows(const SystemView& view) {
     if (auto it = m_liveRows.constFind(&view); it != m_liveRows.cend()) return *it;
     if (!m_liveState) {
-        m_liveState = std::make_shared<LiveState>(LiveState{
-            *this, m_live.sid, m_instance->registry().sessions(), QDateTime::currentMSecsSinceEpoch()});
+        m_liveState = std::make_shared<LiveState>(
+            LiveState{*this, m_live.sid, m_instance->registry().sessions(),
+                      QDateTime::currentMSecsSinceEpoch(), m_instance->registry().endedTotals()});
     }
     auto rows = std::make_shared<LiveRows>(view);
     view.rows(*m_liveState, *rows);

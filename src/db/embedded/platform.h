@@ -12,5 +12,7 @@ QString osUser();
 // Takes the rights of everyone else away from a file this user owns (where the system has such rights);
 // a file that is missing or someone else's stays as it is.
 void restrictToOwner(const QString& path);
+// CPU time the calling thread has used, in microseconds.
+qint64 threadCpuMicros();
 
 } // namespace zu::db::embedded::platform

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zu::db::embedded::platform {
@@ -24,6 +25,12 @@ void restrictToOwner(const QString& path) {
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || st.st_uid != ::geteuid()) return;
     if ((st.st_mode & 077) != 0) ::chmod(name.constData(), st.st_mode & 07700);
+}
+
+qint64 threadCpuMicros() {
+    timespec t{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<qint64>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 } // namespace zu::db::embedded::platform

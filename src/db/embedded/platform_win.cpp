@@ -22,4 +22,13 @@ void restrictToOwner(const QString&) {
     // No mode bits here: a file takes the access list of its folder.
 }
 
+qint64 threadCpuMicros() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto micros = [](const FILETIME& f) {
+        return static_cast<qint64>((static_cast<quint64>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10);
+    };
+    return micros(kernel) + micros(user);
+}
+
 } // namespace zu::db::embedded::platform

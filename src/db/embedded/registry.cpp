@@ -25,6 +25,13 @@ struct Header {
     quint64 reserved[5];
 };
 
+// Version 2 added the counters of ended sessions after the slots.
+constexpr quint32 kVersion = 2;
+
+struct Totals {
+    qint64 ended[SessionRegistry::kStats];
+};
+
 template <typename T> std::atomic_ref<T> at(T& v) {
     return std::atomic_ref<T>(v);
 }
@@ -79,7 +86,7 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
     if (!m_file.open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
     platform::restrictToOwner(m_file.fileName());
-    const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots);
+    const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots + sizeof(Totals));
     if (m_file.size() < size) {
         // Reopened after growing it, so that the mapping sees the new size.
         if (!m_file.resize(size))
@@ -91,10 +98,11 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
     m_map = m_file.map(0, size);
     if (!m_map) throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
     auto* h = reinterpret_cast<Header*>(m_map);
-    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->slotSize != sizeof(Slot)) {
+    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->slotSize != sizeof(Slot) ||
+        h->version != kVersion) {
         // A new file (all zeros) or one from another engine version: start it afresh.
-        std::memset(m_map + sizeof(Header), 0, sizeof(Slot) * kSlots);
-        h->version = 1;
+        std::memset(m_map + sizeof(Header), 0, sizeof(Slot) * kSlots + sizeof(Totals));
+        h->version = kVersion;
         h->slotCount = kSlots;
         h->slotSize = sizeof(Slot);
         std::memcpy(h->magic, kMagic, sizeof kMagic);
@@ -128,6 +136,26 @@ bool SessionRegistry::isClear(const Slot& s) {
                        reinterpret_cast<const char*>(&zero) + kDataOffset, sizeof(Slot) - kDataOffset) == 0;
 }
 
+bool SessionRegistry::cumulative(Stat stat) {
+    return stat != LogonsCurrent && stat != OpenedCursorsCurrent && stat != PgaMemory && stat != PgaMemoryMax;
+}
+
+void SessionRegistry::retire(int i) {
+    // The caller has claimed the slot: its counters no longer change.
+    auto* totals = reinterpret_cast<Totals*>(m_map + sizeof(Header) + sizeof(Slot) * kSlots);
+    const Slot* s = slot(i);
+    for (int k = 0; k < StatCount; ++k)
+        if (cumulative(static_cast<Stat>(k)) && s->stats[k]) at(totals->ended[k]).fetch_add(s->stats[k]);
+}
+
+SessionRegistry::Stats SessionRegistry::endedTotals() const {
+    auto* totals = reinterpret_cast<Totals*>(m_map + sizeof(Header) + sizeof(Slot) * kSlots);
+    Stats out{};
+    for (int k = 0; k < kStats; ++k)
+        out[k] = at(totals->ended[k]).load();
+    return out;
+}
+
 void SessionRegistry::wipe(int i) {
     // The caller has claimed the slot: nobody reads it while it is wiped.
     write(i, [](Slot& w) {
@@ -157,6 +185,7 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
                     expected = st;
             }
             if (!at(s->state).compare_exchange_strong(expected, kClaimed)) continue;
+            if (pass == 1) retire(i);
             Session out = identity;
             out.slot = i;
             out.sid = kFirstSid + i;
@@ -179,6 +208,8 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
                 w.sqlHash = w.prevHash = 0;
                 w.lockCount = 0;
                 std::memset(w.stats, 0, sizeof w.stats);
+                w.stats[LogonsCumulative] = 1;
+                w.stats[LogonsCurrent] = 1;
                 put(w.username, identity.username);
                 put(w.schema, identity.schema);
                 put(w.osuser, identity.osuser);
@@ -199,6 +230,7 @@ void SessionRegistry::close(int i) {
     if (i < 0 || i >= kSlots) return;
     // Nothing of an ended session stays in the file.
     at(slot(i)->state).store(kClaimed);
+    retire(i);
     wipe(i);
 }
 
@@ -250,7 +282,10 @@ std::vector<SessionRegistry::Session> SessionRegistry::sessions() {
         quint32 st = at(s->state).load();
         if (st != kUsed && st != kKilled) continue;
         if (!platform::processAlive(at(s->pid).load())) {
-            if (at(s->state).compare_exchange_strong(st, kClaimed)) wipe(i);
+            if (at(s->state).compare_exchange_strong(st, kClaimed)) {
+                retire(i);
+                wipe(i);
+            }
             continue;
         }
         if (auto one = session(i)) out.push_back(std::move(*one));
@@ -295,13 +330,16 @@ void SessionRegistry::callStarted(int i, const QString& sql, quint32 hash, int c
     });
 }
 
-void SessionRegistry::callEnded(int i, qint64 rows) {
+void SessionRegistry::callEnded(int i, qint64 rows, Stats& more) {
     write(i, [&](Slot& w) {
         w.active = 0;
         w.lastCallMs = nowMs();
         w.stats[ExecuteCount] += 1;
         w.stats[RowsProcessed] += rows;
+        for (int k = 0; k < StatCount; ++k)
+            w.stats[k] += more[k];
     });
+    more.fill(0);
 }
 
 void SessionRegistry::setWaiting(int i, bool waiting) {
@@ -325,6 +363,14 @@ void SessionRegistry::setTransaction(int i, qint64 startMs, const std::vector<Lo
 
 void SessionRegistry::addStat(int i, Stat stat, qint64 delta) {
     write(i, [&](Slot& w) { w.stats[stat] += delta; });
+}
+
+void SessionRegistry::addStats(int i, Stats& more) {
+    write(i, [&](Slot& w) {
+        for (int k = 0; k < StatCount; ++k)
+            w.stats[k] += more[k];
+    });
+    more.fill(0);
 }
 
 quint32 SessionRegistry::hashOf(const QString& sql) {

@@ -21,17 +21,38 @@ public:
     static constexpr int kFirstSid = 10; // SIDs below belong to the background processes
     static constexpr int kMaxLocks = 16;
     static constexpr int kSqlChars = 1000;
-    static constexpr int kStats = 16;
+    static constexpr int kStats = 32;
 
+    // A session's counters; V$STATNAME gives each its number and name.
     enum Stat {
         UserCommits,
         UserRollbacks,
         ExecuteCount,
         ParseCount,
         RowsProcessed,
-        RowsFetched,
-        BlockChanges
+        BlockChanges,
+        LogonsCumulative,
+        LogonsCurrent,
+        OpenedCursorsCumulative,
+        OpenedCursorsCurrent,
+        UserCalls,
+        ParseCountHard,
+        ConsistentGets,
+        DbBlockGets,
+        PhysicalReads,
+        PhysicalWrites,
+        SortsMemory,
+        TableScanRowsGotten,
+        CpuUsed,
+        PgaMemory,
+        PgaMemoryMax,
+        StatCount
     };
+    static_assert(StatCount <= kStats);
+    using Stats = std::array<qint64, kStats>;
+    // Whether an ended session's value still counts for the instance (not a current state such as
+    // its open cursors or memory).
+    static bool cumulative(Stat stat);
 
     struct Lock {
         qint64 objectId = 0;
@@ -58,7 +79,7 @@ public:
         quint32 prevHash = 0;
         int command = 0;
         QString sql;
-        std::array<qint64, kStats> stats{};
+        Stats stats{};
     };
 
     // Opens (creating when missing) the registry of the instance file; raises zu::Error when it cannot.
@@ -81,11 +102,16 @@ public:
 
     // The session's own slot. The text is kept as given: mask its passwords first.
     void callStarted(int slot, const QString& sql, quint32 hash, int command);
-    // The call is over: counts one execution and the rows it processed.
-    void callEnded(int slot, qint64 rows);
+    // The call is over: counts one execution, the rows it processed and the session's other counters
+    // gathered meanwhile (added, then cleared).
+    void callEnded(int slot, qint64 rows, Stats& more);
     void setWaiting(int slot, bool waiting);
     void setTransaction(int slot, qint64 startMs, const std::vector<Lock>& locks);
     void addStat(int slot, Stat stat, qint64 delta);
+    // Adds the counters, then clears them.
+    void addStats(int slot, Stats& more);
+    // The counters of the sessions that ended, summed since the registry file was made.
+    Stats endedTotals() const;
 
     // Changes whenever a session of any process changed the dictionary (DDL): sessions load the catalog
     // again only then, without asking the database file at every statement.
@@ -101,6 +127,8 @@ private:
     static bool isClear(const Slot& s);
     // Wipes a claimed slot and frees it.
     void wipe(int i);
+    // Adds a claimed slot's counters to those of the ended sessions.
+    void retire(int i);
     template <typename F> void write(int i, F&& change);
 
     QFile m_file;

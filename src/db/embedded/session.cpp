@@ -76,7 +76,9 @@ std::shared_ptr<const Translation> EmbeddedSession::translate(const QString& tex
         sig << it.key() + u'=' + QString::number(static_cast<int>(it.value()));
     sig.sort();
     const QString key = text + u'\x1f' + m_user + u'\x1f' + sig.join(u';');
+    count(SessionRegistry::ParseCount);
     if (auto cached = m_instance->cachedTranslation(key)) return cached;
+    count(SessionRegistry::ParseCountHard);
     TranslateContext ctx;
     ctx.catalog = cat.get();
     ctx.user = m_user;
@@ -256,6 +258,9 @@ sqlite3_stmt* EmbeddedSession::acquire(const QString& sql) {
 void EmbeddedSession::release(sqlite3_stmt* stmt) {
     if (!stmt || !m_db) return;
     m_busy.remove(stmt);
+    count(SessionRegistry::TableScanRowsGotten,
+          sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1));
+    count(SessionRegistry::SortsMemory, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 1));
     if (m_cached.contains(stmt)) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);

@@ -73,6 +73,10 @@ public:
     std::shared_ptr<const LiveRows> liveRows(const SystemView& view);
     // A row this session's transaction changed (SQLite's update hook).
     void noteChange(const char* table, qint64 rowid);
+    // Counts for the session's statistics; the registry gets them when the call ends.
+    void count(SessionRegistry::Stat stat, qint64 n = 1) { m_stats[stat] += n; }
+    // Hands the counts to the registry now when no call is running (one would at its end).
+    void publishStats();
 
     // Prepared statements, kept per SQLite text.
     sqlite3_stmt* acquire(const QString& sql);
@@ -93,6 +97,7 @@ public:
 private:
     void runDdl(const ast::Statement& statement);
     void publishTransaction();
+    void gatherStats();
     // Runs BEGIN, COMMIT or ROLLBACK; false with SQLite's error left on the connection.
     bool control(sqlite3_stmt* stmt);
     static int busy(void* self, int count);
@@ -127,6 +132,9 @@ private:
     std::vector<Savepoint> m_savepoints;
     quint64 m_savepointCount = 0;
     bool m_changesPublished = true;
+    SessionRegistry::Stats m_stats{}; // counted since the last call ended
+    bool m_inCall = false;
+    qint64 m_cpuStartUs = 0, m_cpuUs = 0, m_cpuShown = 0, m_pga = 0, m_pgaMax = 0, m_pgaSampledMs = 0;
     std::shared_ptr<LiveState> m_liveState;
     QHash<const SystemView*, std::shared_ptr<const LiveRows>> m_liveRows;
     QThread* m_thread; // a kill from this thread may roll the session back at once

@@ -32,6 +32,7 @@ struct LiveState {
     int selfSid = 0;
     std::vector<SessionRegistry::Session> sessions;
     qint64 nowMs = 0;
+    SessionRegistry::Stats ended{}; // the counters of the sessions that ended
 };
 
 struct SystemView {

@@ -274,6 +274,80 @@ void bufferRows(const LiveState& state, LiveRows& out) {
     }
 }
 
+// ---------------------------------------------------------------------------- statistics
+
+// The statistics the engine counts, by their stable numbers. Classes as Oracle's: 1 user, 8 cache, 64 SQL.
+struct Statistic {
+    int number;
+    const char* name;
+    int cls;
+    SessionRegistry::Stat stat;
+};
+const Statistic kStatistics[] = {
+    {0, "logons cumulative", 1, SessionRegistry::LogonsCumulative},
+    {1, "logons current", 1, SessionRegistry::LogonsCurrent},
+    {2, "opened cursors cumulative", 1, SessionRegistry::OpenedCursorsCumulative},
+    {3, "opened cursors current", 1, SessionRegistry::OpenedCursorsCurrent},
+    {4, "user commits", 1, SessionRegistry::UserCommits},
+    {5, "user rollbacks", 1, SessionRegistry::UserRollbacks},
+    {6, "user calls", 1, SessionRegistry::UserCalls},
+    {9, "session logical reads", 1, SessionRegistry::StatCount}, // consistent gets + db block gets
+    {12, "CPU used by this session", 1, SessionRegistry::CpuUsed},
+    {20, "session pga memory", 1, SessionRegistry::PgaMemory},
+    {21, "session pga memory max", 1, SessionRegistry::PgaMemoryMax},
+    {40, "db block gets", 8, SessionRegistry::DbBlockGets},
+    {41, "consistent gets", 8, SessionRegistry::ConsistentGets},
+    {42, "physical reads", 8, SessionRegistry::PhysicalReads},
+    {43, "db block changes", 8, SessionRegistry::BlockChanges},
+    {44, "physical writes", 8, SessionRegistry::PhysicalWrites},
+    {180, "table scan rows gotten", 64, SessionRegistry::TableScanRowsGotten},
+    {181, "sorts (memory)", 64, SessionRegistry::SortsMemory},
+    {200, "parse count (total)", 64, SessionRegistry::ParseCount},
+    {201, "parse count (hard)", 64, SessionRegistry::ParseCountHard},
+    {202, "execute count", 64, SessionRegistry::ExecuteCount},
+};
+
+qint64 valueOf(const Statistic& st, const SessionRegistry::Stats& stats) {
+    if (st.stat == SessionRegistry::StatCount)
+        return stats[SessionRegistry::ConsistentGets] + stats[SessionRegistry::DbBlockGets];
+    return stats[st.stat];
+}
+
+void statNameRows(const LiveState&, LiveRows& out) {
+    for (const Statistic& st : kStatistics)
+        out.add({{"STATISTIC#", st.number}, {"NAME", st.name}, {"CLASS", st.cls}});
+}
+
+void sessStatRows(const LiveState& state, LiveRows& out) {
+    for (const SessionRegistry::Session& s : state.sessions)
+        for (const Statistic& st : kStatistics)
+            out.add({{"SID", s.sid}, {"STATISTIC#", st.number}, {"VALUE", valueOf(st, s.stats)}});
+}
+
+void sysStatRows(const LiveState& state, LiveRows& out) {
+    // The live sessions and those that ended; a current state (open cursors, memory) only of the live.
+    SessionRegistry::Stats total = state.ended;
+    for (const SessionRegistry::Session& s : state.sessions)
+        for (int k = 0; k < SessionRegistry::kStats; ++k)
+            total[k] += s.stats[k];
+    for (const Statistic& st : kStatistics)
+        out.add(
+            {{"STATISTIC#", st.number}, {"NAME", st.name}, {"CLASS", st.cls}, {"VALUE", valueOf(st, total)}});
+}
+
+void sessIoRows(const LiveState& state, LiveRows& out) {
+    for (const SessionRegistry::Session& s : state.sessions)
+        out.add({
+            {"SID", s.sid},
+            {"BLOCK_GETS", s.stats[SessionRegistry::DbBlockGets]},
+            {"CONSISTENT_GETS", s.stats[SessionRegistry::ConsistentGets]},
+            {"PHYSICAL_READS", s.stats[SessionRegistry::PhysicalReads]},
+            {"BLOCK_CHANGES", s.stats[SessionRegistry::BlockChanges]},
+            // Readers never undo another session's changes to see their snapshot.
+            {"CONSISTENT_CHANGES", 0},
+        });
+}
+
 } // namespace
 
 std::vector<SystemView> liveViews() {
@@ -359,6 +433,38 @@ std::vector<SystemView> liveViews() {
                  {"STATUS", "VARCHAR2(10)", nullptr},
              },
              bufferRows),
+        live("V$STATNAME", 5,
+             {
+                 {"STATISTIC#", "NUMBER", nullptr},
+                 {"NAME", "VARCHAR2(64)", nullptr},
+                 {"CLASS", "NUMBER", nullptr},
+             },
+             statNameRows),
+        live("V$SESSTAT", 5,
+             {
+                 {"SID", "NUMBER", nullptr},
+                 {"STATISTIC#", "NUMBER", nullptr},
+                 {"VALUE", "NUMBER", nullptr},
+             },
+             sessStatRows),
+        live("V$SYSSTAT", 5,
+             {
+                 {"STATISTIC#", "NUMBER", nullptr},
+                 {"NAME", "VARCHAR2(64)", nullptr},
+                 {"CLASS", "NUMBER", nullptr},
+                 {"VALUE", "NUMBER", nullptr},
+             },
+             sysStatRows),
+        live("V$SESS_IO", 5,
+             {
+                 {"SID", "NUMBER", nullptr},
+                 {"BLOCK_GETS", "NUMBER", nullptr},
+                 {"CONSISTENT_GETS", "NUMBER", nullptr},
+                 {"PHYSICAL_READS", "NUMBER", nullptr},
+                 {"BLOCK_CHANGES", "NUMBER", nullptr},
+                 {"CONSISTENT_CHANGES", "NUMBER", nullptr},
+             },
+             sessIoRows),
     };
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace zu::db;
@@ -625,4 +626,29 @@ TEST_F(Live, AnotherProcessSeesTheStatisticsAndTheyOutliveItsCrash) {
     EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$sesstat where sid = %1").arg(sid)),
               QStringList{"0"});
     EXPECT_EQ(statistic(*sys, QStringLiteral("user commits")), before + 3);
+}
+
+TEST(LiveFiles, ASessionsFileOfAnEarlierLayoutOpensAfreshWithoutItsLeftovers) {
+    TestInstance db;
+    const QString path = sessionsFile(db);
+    {
+        // The first layout: no totals after the slots, smaller slots; here also full of stale bytes.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QByteArray bytes(1 << 20, '\x11');
+        const char magic[8] = {'Z', 'D', 'B', 'R', 'E', 'G', '1', 0};
+        std::memcpy(bytes.data(), magic, sizeof magic);
+        const quint32 header[3] = {1, 256, 2376}; // version, slots, slot size
+        std::memcpy(bytes.data() + 8, header, sizeof header);
+        f.write(bytes);
+    }
+    auto zula = db.logOn();
+    zula->Commit();
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    EXPECT_EQ(
+        queryRows(*system, QStringLiteral("select name || '=' || value from v$sysstat where statistic# in "
+                                          "(0, 1, 4, 5) order by statistic#")),
+        (QStringList{"logons cumulative=2", "logons current=2", "user commits=1", "user rollbacks=0"}));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select count(*) from v$session where type = 'USER'")),
+              QStringList{"2"});
 }

@@ -652,3 +652,60 @@ TEST(LiveFiles, ASessionsFileOfAnEarlierLayoutOpensAfreshWithoutItsLeftovers) {
     EXPECT_EQ(queryRows(*system, QStringLiteral("select count(*) from v$session where type = 'USER'")),
               QStringList{"2"});
 }
+
+TEST_F(Live, ApplicationInfoAndCallStateShowInVSessionAcrossProcesses) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    Probe probe(*instance, QStringLiteral("ZULA"));
+    const QStringList probeSid = probe.ask(QStringLiteral("Q ") + ownSidQuery(probe.pid()));
+    ASSERT_EQ(probeSid.size(), 2);
+    const QString sid = probeSid[0].section(u' ', 1);
+    const auto info = [&](const QString& who) {
+        return queryRows(*sys,
+                         QStringLiteral("select module || '|' || action || '|' || client_info || '|' || "
+                                        "status from v$session where sid = %1")
+                             .arg(who));
+    };
+    // Another process names its work; texts longer than Oracle keeps are cut to whole characters.
+    EXPECT_EQ(probe.ask(QStringLiteral("X begin dbms_application_info.set_module('%1', '%2'); end;")
+                            .arg(QString(30, u'č'), QString(40, u'a'))),
+              QStringList{"DONE 0"});
+    EXPECT_EQ(probe.ask(QStringLiteral("X begin dbms_application_info.set_client_info('%1'); end;")
+                            .arg(QString(70, u'x'))),
+              QStringList{"DONE 0"});
+    EXPECT_EQ(info(sid), QStringList{QString(24, u'č') + u'|' + QString(32, u'a') + u'|' + QString(64, u'x') +
+                                     QStringLiteral("|INACTIVE")});
+    EXPECT_EQ(probe.ask(QStringLiteral("X begin dbms_application_info.set_action('Knjiženje'); end;")),
+              QStringList{"DONE 0"});
+    EXPECT_EQ(info(sid), QStringList{QString(24, u'č') + QStringLiteral("|Knjiženje|") + QString(64, u'x') +
+                                     QStringLiteral("|INACTIVE")});
+    // This process names its work through variables; the probe sees it, and sees this session at work.
+    TOracleQuery q(sys.get());
+    q.SQL = QStringList{QStringLiteral("begin dbms_application_info.set_module(:m, :a); "
+                                       "dbms_application_info.set_client_info(:c); end;")};
+    for (const char* name : {"m", "a", "c"})
+        q.DeclareVariable(QString::fromLatin1(name), otString);
+    q.SetVariable(QStringLiteral("m"), QStringLiteral("Obračun"));
+    q.SetVariable(QStringLiteral("a"), QStringLiteral("Plače"));
+    q.SetVariable(QStringLiteral("c"), QStringLiteral("Oddelek 7"));
+    q.Execute();
+    const int ownSid = sidOf(*sys);
+    EXPECT_EQ(probe.ask(QStringLiteral("Q select module, action, client_info, status, action_hash from "
+                                       "v$session where sid = %1")
+                            .arg(ownSid)),
+              (QStringList{QStringLiteral("ROW Obračun|Plače|Oddelek 7|INACTIVE|") +
+                               QString::number(embedded::SessionRegistry::hashOf(QStringLiteral("Plače"))),
+                           "DONE"}));
+    // Reading its own row, a session is in a call; what it set, it reads back.
+    EXPECT_EQ(info(QString::number(ownSid)), QStringList{"Obračun|Plače|Oddelek 7|ACTIVE"});
+    EXPECT_EQ(probe.ask(QStringLiteral("Q select status, last_call_et from v$session where sid = ") + sid),
+              (QStringList{"ROW ACTIVE|0", "DONE"}));
+    // Idle, the time since the last call grows.
+    const auto idleSeconds = [&] {
+        const QStringList rows =
+            queryRows(*sys, QStringLiteral("select last_call_et from v$session where sid = ") + sid);
+        return rows.size() == 1 ? rows[0].toInt() : -1;
+    };
+    EXPECT_EQ(idleSeconds(), 0);
+    QThread::msleep(1200);
+    EXPECT_GE(idleSeconds(), 1);
+}

@@ -143,7 +143,7 @@ void installDictionary(sqlite3* db) {
                     "(2, 'RBS02', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
                     "(3, 'RBS03', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
                     "(4, 'LARGERB', 'PUBLIC', 'RBS', 'OFFLINE', 10485760, 10485760, 2, 4096, 0)"));
-    // DUAL and the built-in packages exist once.
+    // DUAL exists once.
     Stmt dual(db, "SELECT count(*) FROM zdb_objects WHERE owner = 'SYS' AND object_name = 'DUAL'");
     dual.step();
     if (dual.int64(0) == 0) {
@@ -156,11 +156,17 @@ void installDictionary(sqlite3* db) {
                    "VALUES (?, 1, 'DUMMY', 'VARCHAR2', 1)");
         s.bind(1, id).exec();
         addPublicSynonym(db, QStringLiteral("DUAL"), now);
-        for (const char* pkg : {"DBMS_JOB", "DBMS_SYSTEM", "DBMS_OUTPUT"}) {
-            const QString name = QString::fromLatin1(pkg);
-            addObject(db, QStringLiteral("SYS"), name, QStringLiteral("PACKAGE"), now);
-            if (name != u"DBMS_SYSTEM") addPublicSynonym(db, name, now);
-        }
+    }
+    // The built-in packages; an instance of an earlier engine gets those it lacks.
+    for (const char* pkg : {"DBMS_JOB", "DBMS_SYSTEM", "DBMS_OUTPUT", "DBMS_APPLICATION_INFO"}) {
+        const QString name = QString::fromLatin1(pkg);
+        Stmt has(db, "SELECT 1 FROM zdb_objects WHERE owner = 'SYS' AND object_name = ?");
+        has.bind(1, name);
+        if (has.step()) continue;
+        addObject(db, QStringLiteral("SYS"), name, QStringLiteral("PACKAGE"), now);
+        Stmt synonym(db, "SELECT 1 FROM zdb_objects WHERE owner = 'PUBLIC' AND object_name = ?");
+        synonym.bind(1, name);
+        if (name != u"DBMS_SYSTEM" && !synonym.step()) addPublicSynonym(db, name, now);
     }
 }
 

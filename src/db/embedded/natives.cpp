@@ -198,6 +198,43 @@ Value activateLargeRb(EmbeddedSession& s, const QString&, std::vector<Value>& ar
     return {};
 }
 
+QString textOf(const Value& v) {
+    return v.IsNull() ? QString() : v.AsString();
+}
+
+// DBMS_APPLICATION_INFO: what the program says it is doing, for everyone who reads V$SESSION.
+Value setModule(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    if (s.liveSlot() >= 0) s.instance().registry().setModule(s.liveSlot(), textOf(args[0]), textOf(args[1]));
+    return {};
+}
+
+Value setAction(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    if (s.liveSlot() >= 0) s.instance().registry().setAction(s.liveSlot(), textOf(args[0]));
+    return {};
+}
+
+Value setClientInfo(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    if (s.liveSlot() >= 0) s.instance().registry().setClientInfo(s.liveSlot(), textOf(args[0]));
+    return {};
+}
+
+Value orNull(const QString& text) {
+    return text.isEmpty() ? Value() : Value(text);
+}
+
+Value readModule(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    const auto own = s.liveSlot() >= 0 ? s.instance().registry().session(s.liveSlot()) : std::nullopt;
+    args[0] = own ? orNull(own->module) : Value();
+    args[1] = own ? orNull(own->action) : Value();
+    return {};
+}
+
+Value readClientInfo(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    const auto own = s.liveSlot() >= 0 ? s.instance().registry().session(s.liveSlot()) : std::nullopt;
+    args[0] = own ? orNull(own->clientInfo) : Value();
+    return {};
+}
+
 NativeRoutine function(const char* package, const char* name, DataType returns,
                        std::vector<NativeRoutine::Param> params, decltype(NativeRoutine::run) run,
                        bool writes = false) {
@@ -234,6 +271,15 @@ const std::vector<NativeRoutine>& nativeRoutines() {
                  {{Mode::In, DataType::Number}, {Mode::In, DataType::Number}}, ardaPerform),
         procedure("", "ACTIVATELARGERB", {{Mode::In, DataType::Varchar2}, {Mode::In, DataType::Varchar2}},
                   activateLargeRb),
+        procedure("DBMS_APPLICATION_INFO", "SET_MODULE",
+                  {{Mode::In, DataType::Varchar2}, {Mode::In, DataType::Varchar2}}, setModule),
+        procedure("DBMS_APPLICATION_INFO", "SET_ACTION", {{Mode::In, DataType::Varchar2}}, setAction),
+        procedure("DBMS_APPLICATION_INFO", "SET_CLIENT_INFO", {{Mode::In, DataType::Varchar2}},
+                  setClientInfo),
+        procedure("DBMS_APPLICATION_INFO", "READ_MODULE",
+                  {{Mode::Out, DataType::Varchar2}, {Mode::Out, DataType::Varchar2}}, readModule),
+        procedure("DBMS_APPLICATION_INFO", "READ_CLIENT_INFO", {{Mode::Out, DataType::Varchar2}},
+                  readClientInfo),
     };
     return routines;
 }

@@ -25,8 +25,8 @@ struct Header {
     quint64 reserved[5];
 };
 
-// Version 2 added the counters of ended sessions after the slots.
-constexpr quint32 kVersion = 2;
+// Version 2 added the counters of ended sessions after the slots, version 3 the action and client info.
+constexpr quint32 kVersion = 3;
 
 struct Totals {
     qint64 ended[SessionRegistry::kStats];
@@ -74,7 +74,9 @@ struct SessionRegistry::Slot {
     quint32 padding;
     qint64 locks[kMaxLocks][2];
     qint64 stats[kStats];
-    char16_t username[32], schema[32], osuser[32], machine[64], terminal[32], program[64], module[48];
+    char16_t username[32], schema[32], osuser[32], machine[64], terminal[32], program[64];
+    // One more than the longest text, for the terminating zero.
+    char16_t module[kModuleBytes + 1], action[kActionBytes + 1], clientInfo[kClientInfoBytes + 1];
     char16_t sql[kSqlChars];
 };
 
@@ -216,7 +218,7 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
                 put(w.machine, identity.machine);
                 put(w.terminal, identity.terminal);
                 put(w.program, identity.program);
-                put(w.module, identity.module);
+                put(w.module, cut(identity.module, kModuleBytes));
                 w.sql[0] = 0;
             });
             at(s->state).store(kUsed);
@@ -254,6 +256,8 @@ std::optional<SessionRegistry::Session> SessionRegistry::session(int i) {
         out.terminal = get(s->terminal);
         out.program = get(s->program);
         out.module = get(s->module);
+        out.action = get(s->action);
+        out.clientInfo = get(s->clientInfo);
         out.logonTime = QDateTime::fromMSecsSinceEpoch(s->logonMs);
         out.lastCallMs = s->lastCallMs;
         out.active = s->active != 0;
@@ -347,6 +351,37 @@ void SessionRegistry::setWaiting(int i, bool waiting) {
         w.waiting = waiting ? 1 : 0;
         w.waitSinceMs = waiting ? nowMs() : 0;
     });
+}
+
+void SessionRegistry::setModule(int i, const QString& module, const QString& action) {
+    write(i, [&](Slot& w) {
+        put(w.module, cut(module, kModuleBytes));
+        put(w.action, cut(action, kActionBytes));
+    });
+}
+
+void SessionRegistry::setAction(int i, const QString& action) {
+    write(i, [&](Slot& w) { put(w.action, cut(action, kActionBytes)); });
+}
+
+void SessionRegistry::setClientInfo(int i, const QString& clientInfo) {
+    write(i, [&](Slot& w) { put(w.clientInfo, cut(clientInfo, kClientInfoBytes)); });
+}
+
+QString SessionRegistry::cut(const QString& text, int bytes) {
+    qsizetype n = 0;
+    int used = 0;
+    while (n < text.size()) {
+        const char32_t c =
+            text.at(n).isHighSurrogate() && n + 1 < text.size() && text.at(n + 1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(text.at(n), text.at(n + 1))
+                : text.at(n).unicode();
+        const int size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (used + size > bytes) break;
+        used += size;
+        n += c >= 0x10000 ? 2 : 1;
+    }
+    return text.left(n);
 }
 
 void SessionRegistry::setTransaction(int i, qint64 startMs, const std::vector<Lock>& locks) {

@@ -22,6 +22,7 @@ public:
     static constexpr int kMaxLocks = 16;
     static constexpr int kSqlChars = 1000;
     static constexpr int kStats = 32;
+    static constexpr int kModuleBytes = 48, kActionBytes = 32, kClientInfoBytes = 64;
 
     // A session's counters; V$STATNAME gives each its number and name.
     enum Stat {
@@ -66,7 +67,7 @@ public:
         int serial = 0;
         qint64 pid = 0;
         qint64 userId = 0;
-        QString username, schema, osuser, machine, terminal, program, module;
+        QString username, schema, osuser, machine, terminal, program, module, action, clientInfo;
         QDateTime logonTime;
         qint64 lastCallMs = 0;
         bool active = false;
@@ -106,6 +107,12 @@ public:
     // gathered meanwhile (added, then cleared).
     void callEnded(int slot, qint64 rows, Stats& more);
     void setWaiting(int slot, bool waiting);
+    // What the program says it is doing; texts longer than Oracle keeps are cut.
+    void setModule(int slot, const QString& module, const QString& action);
+    void setAction(int slot, const QString& action);
+    void setClientInfo(int slot, const QString& clientInfo);
+    // The longest start of the text whose UTF-8 form fits the bytes, no character split.
+    static QString cut(const QString& text, int bytes);
     void setTransaction(int slot, qint64 startMs, const std::vector<Lock>& locks);
     void addStat(int slot, Stat stat, qint64 delta);
     // Adds the counters, then clears them.

@@ -59,6 +59,8 @@ public:
     void start(const UserInfo& user);
     int sid() const { return m_live.sid; }
     int serial() const { return m_live.serial; }
+    // The session's slot in the live registry; -1 before it is entered there.
+    int liveSlot() const { return m_live.slot; }
     // Every call begins and ends here: a session killed meanwhile gets ORA-00028 (then ORA-01012).
     void beginCall(const QString& sql);
     void endCall(qint64 rows);

@@ -114,10 +114,13 @@ void sessionRows(const LiveState& state, LiveRows& out) {
             {"PREV_HASH_VALUE", static_cast<qint64>(s.prevHash)},
             {"MODULE", s.module},
             {"MODULE_HASH", static_cast<qint64>(SessionRegistry::hashOf(s.module))},
-            {"ACTION_HASH", 0},
+            {"ACTION", s.action},
+            {"ACTION_HASH", s.action.isEmpty() ? 0 : static_cast<qint64>(SessionRegistry::hashOf(s.action))},
+            {"CLIENT_INFO", s.clientInfo},
             {"FIXED_TABLE_SEQUENCE", 0},
             {"LOGON_TIME", s.logonTime},
-            {"LAST_CALL_ET", s.active || self ? 0 : (state.nowMs - s.lastCallMs) / 1000},
+            // Seconds in the present state: since the running call began, or since the last one ended.
+            {"LAST_CALL_ET", self ? 0 : std::max<qint64>(0, state.nowMs - s.lastCallMs) / 1000},
         });
     }
 }
@@ -352,7 +355,7 @@ void sessIoRows(const LiveState& state, LiveRows& out) {
 
 std::vector<SystemView> liveViews() {
     return {
-        live("V$SESSION", 2,
+        live("V$SESSION", 6,
              {
                  {"SADDR", "RAW(8)", nullptr},
                  {"SID", "NUMBER", nullptr},

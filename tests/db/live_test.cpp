@@ -407,7 +407,9 @@ TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
                      "DELETE FROM zdb_objects WHERE object_name IN ('V$SESSION', 'V$PROCESS', "
                      "'DBA_ROLLBACK_SEGS', 'V$ROLLNAME');"
                      "DROP VIEW \"SYS.DBA_ROLLBACK_SEGS\"; DROP VIEW \"SYS.V$ROLLNAME\"; DROP TABLE "
-                     "zdb_rollback_segs;",
+                     "zdb_rollback_segs;"
+                     "DELETE FROM zdb_synonyms WHERE table_name = 'DBMS_APPLICATION_INFO';"
+                     "DELETE FROM zdb_objects WHERE object_name = 'DBMS_APPLICATION_INFO';",
                      nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(raw);
@@ -417,6 +419,9 @@ TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
     EXPECT_EQ(queryRows(*system, QStringLiteral(
                                      "select status from dba_rollback_segs where segment_name = 'LARGERB'")),
               QStringList{"OFFLINE"});
+    execute(*system, QStringLiteral("begin dbms_application_info.set_action('Nadgradnja'); end;"));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select action from v$session where username = 'SYSTEM'")),
+              QStringList{"Nadgradnja"});
 }
 
 TEST(LiveUpgrade, AnInstanceOfTheSecondDictionaryGetsAllIndexesWhenOpened) {

@@ -218,23 +218,6 @@ Value setClientInfo(EmbeddedSession& s, const QString&, std::vector<Value>& args
     return {};
 }
 
-Value orNull(const QString& text) {
-    return text.isEmpty() ? Value() : Value(text);
-}
-
-Value readModule(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
-    const auto own = s.liveSlot() >= 0 ? s.instance().registry().session(s.liveSlot()) : std::nullopt;
-    args[0] = own ? orNull(own->module) : Value();
-    args[1] = own ? orNull(own->action) : Value();
-    return {};
-}
-
-Value readClientInfo(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
-    const auto own = s.liveSlot() >= 0 ? s.instance().registry().session(s.liveSlot()) : std::nullopt;
-    args[0] = own ? orNull(own->clientInfo) : Value();
-    return {};
-}
-
 NativeRoutine function(const char* package, const char* name, DataType returns,
                        std::vector<NativeRoutine::Param> params, decltype(NativeRoutine::run) run,
                        bool writes = false) {
@@ -276,10 +259,6 @@ const std::vector<NativeRoutine>& nativeRoutines() {
         procedure("DBMS_APPLICATION_INFO", "SET_ACTION", {{Mode::In, DataType::Varchar2}}, setAction),
         procedure("DBMS_APPLICATION_INFO", "SET_CLIENT_INFO", {{Mode::In, DataType::Varchar2}},
                   setClientInfo),
-        procedure("DBMS_APPLICATION_INFO", "READ_MODULE",
-                  {{Mode::Out, DataType::Varchar2}, {Mode::Out, DataType::Varchar2}}, readModule),
-        procedure("DBMS_APPLICATION_INFO", "READ_CLIENT_INFO", {{Mode::Out, DataType::Varchar2}},
-                  readClientInfo),
     };
     return routines;
 }

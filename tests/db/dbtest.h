@@ -1,10 +1,12 @@
 #pragma once
 
+#include "db/embedded/instance.h"
 #include "db/oracle.h"
 #include "support/testinstance.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sqlite3.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -14,6 +16,19 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 namespace zu::test {
+
+// Runs SQL on an instance's file below the engine, to make it look as an earlier engine left it.
+// Empty on success, else SQLite's message.
+inline std::string rewriteInstanceFile(const TestInstance& db, const char* sql) {
+    sqlite3* raw = nullptr;
+    const QString path = db::embedded::instanceFile(TestInstance::folder(), db.name());
+    std::string error;
+    if (sqlite3_open(path.toUtf8().constData(), &raw) != SQLITE_OK ||
+        sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        error = raw ? sqlite3_errmsg(raw) : "cannot open";
+    sqlite3_close(raw);
+    return error;
+}
 
 // The rows of a query, each as its values' texts joined by "|" (NULL as empty), the header first.
 inline QStringList queryRows(db::TOracleSession& s, const QString& sql, bool header = false) {

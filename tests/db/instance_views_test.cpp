@@ -175,17 +175,12 @@ TEST(InstanceViews, CachedPagesBelongToTheDictionarysObjects) {
 TEST(InstanceViews, AnInstanceWithStoredParametersShowsTheRealOnesWhenOpened) {
     TestInstance db;
     // An earlier engine kept V$PARAMETER as a view over the stored rows.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(instancePath(db).toUtf8().constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "UPDATE zdb_meta SET value = '3' WHERE key = 'dictionary_version';"
-                     "CREATE VIEW \"SYS.V$PARAMETER\" (NUM, NAME, TYPE, VALUE, DISPLAY_VALUE, ISDEFAULT, "
-                     "DESCRIPTION) AS SELECT num, name, type, value, value, isdefault, description FROM "
-                     "zdb_parameters;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "UPDATE zdb_meta SET value = '3' WHERE key = 'dictionary_version';"
+                      "CREATE VIEW \"SYS.V$PARAMETER\" (NUM, NAME, TYPE, VALUE, DISPLAY_VALUE, ISDEFAULT, "
+                      "DESCRIPTION) AS SELECT num, name, type, value, value, isdefault, description FROM "
+                      "zdb_parameters;"),
+              "");
     auto system = db.logOn(QStringLiteral("SYSTEM"));
     EXPECT_EQ(parameter(*system, "db_block_buffers"), QStringLiteral("0"));
     EXPECT_EQ(parameter(*system, "db_block_size"),

@@ -394,25 +394,17 @@ TEST(LiveFiles, TheFilesOfAnInstanceAreTheOwnersOnly) {
 TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
     TestInstance db;
     // Take the instance back to the first dictionary: no live views, no rollback segments.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(
-        sqlite3_open(zu::db::embedded::instanceFile(TestInstance::folder(), db.name()).toUtf8().constData(),
-                     &raw),
-        SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "UPDATE zdb_meta SET value = '1' WHERE key = 'dictionary_version';"
-                     "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
-                     "object_name IN ('V$SESSION', 'V$PROCESS', 'DBA_ROLLBACK_SEGS', 'V$ROLLNAME'));"
-                     "DELETE FROM zdb_objects WHERE object_name IN ('V$SESSION', 'V$PROCESS', "
-                     "'DBA_ROLLBACK_SEGS', 'V$ROLLNAME');"
-                     "DROP VIEW \"SYS.DBA_ROLLBACK_SEGS\"; DROP VIEW \"SYS.V$ROLLNAME\"; DROP TABLE "
-                     "zdb_rollback_segs;"
-                     "DELETE FROM zdb_synonyms WHERE table_name = 'DBMS_APPLICATION_INFO';"
-                     "DELETE FROM zdb_objects WHERE object_name = 'DBMS_APPLICATION_INFO';",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "UPDATE zdb_meta SET value = '1' WHERE key = 'dictionary_version';"
+                      "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                      "object_name IN ('V$SESSION', 'V$PROCESS', 'DBA_ROLLBACK_SEGS', 'V$ROLLNAME'));"
+                      "DELETE FROM zdb_objects WHERE object_name IN ('V$SESSION', 'V$PROCESS', "
+                      "'DBA_ROLLBACK_SEGS', 'V$ROLLNAME');"
+                      "DROP VIEW \"SYS.DBA_ROLLBACK_SEGS\"; DROP VIEW \"SYS.V$ROLLNAME\"; DROP TABLE "
+                      "zdb_rollback_segs;"
+                      "DELETE FROM zdb_synonyms WHERE table_name = 'DBMS_APPLICATION_INFO';"
+                      "DELETE FROM zdb_objects WHERE object_name = 'DBMS_APPLICATION_INFO';"),
+              "");
     auto system = db.logOn(QStringLiteral("SYSTEM"));
     EXPECT_EQ(queryRows(*system, QStringLiteral("select username from v$session where username is not null")),
               QStringList{"SYSTEM"});
@@ -427,21 +419,13 @@ TEST(LiveUpgrade, AnInstanceFromAnEarlierEngineGetsTheNewViewsWhenOpened) {
 TEST(LiveUpgrade, AnInstanceOfTheSecondDictionaryGetsAllIndexesWhenOpened) {
     TestInstance db;
     // The second dictionary had the DBA_ index views only (the general refresh reads the ALL_ ones).
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(
-        sqlite3_open(zu::db::embedded::instanceFile(TestInstance::folder(), db.name()).toUtf8().constData(),
-                     &raw),
-        SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "UPDATE zdb_meta SET value = '2' WHERE key = 'dictionary_version';"
-                     "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
-                     "object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS'));"
-                     "DELETE FROM zdb_objects WHERE object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS');"
-                     "DROP VIEW \"SYS.ALL_INDEXES\"; DROP VIEW \"SYS.ALL_IND_COLUMNS\";",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "UPDATE zdb_meta SET value = '2' WHERE key = 'dictionary_version';"
+                      "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                      "object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS'));"
+                      "DELETE FROM zdb_objects WHERE object_name IN ('ALL_INDEXES', 'ALL_IND_COLUMNS');"
+                      "DROP VIEW \"SYS.ALL_INDEXES\"; DROP VIEW \"SYS.ALL_IND_COLUMNS\";"),
+              "");
     auto zula = db.logOn();
     execute(*zula, QStringLiteral("create table zula.t (a number primary key, b varchar2(10))"));
     EXPECT_EQ(queryRows(*zula, QStringLiteral("select c.column_name from all_indexes i, all_ind_columns c "

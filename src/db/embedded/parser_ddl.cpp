@@ -209,6 +209,19 @@ ColumnDef Parser::columnDef() {
     return col;
 }
 
+// table-element ::= [CONSTRAINT name] {PRIMARY KEY | UNIQUE | FOREIGN KEY | CHECK} ... | column_def
+void Parser::tableElement(std::vector<ColumnDef>& columns, std::vector<ConstraintDef>& constraints) {
+    if (isKw(u"CONSTRAINT")) {
+        next();
+        Ident name = ident();
+        constraints.push_back(constraintDef(name));
+    } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"FOREIGN") || isKw(u"CHECK")) {
+        constraints.push_back(constraintDef(std::nullopt));
+    } else {
+        columns.push_back(columnDef());
+    }
+}
+
 // create-table ::= CREATE [GLOBAL TEMPORARY] TABLE name
 //                  [({column | [CONSTRAINT name] constraint}, ...)] [attributes] [AS query]
 Statement Parser::createTable() {
@@ -217,15 +230,7 @@ Statement Parser::createTable() {
     if (isOp(u"(")) {
         next();
         do {
-            if (isKw(u"CONSTRAINT")) {
-                next();
-                Ident name = ident();
-                s.constraints.push_back(constraintDef(name));
-            } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"FOREIGN") || isKw(u"CHECK")) {
-                s.constraints.push_back(constraintDef(std::nullopt));
-            } else {
-                s.columns.push_back(columnDef());
-            }
+            tableElement(s.columns, s.constraints);
         } while (acceptOp(u","));
         expectOp(u")");
     }
@@ -611,17 +616,7 @@ Statement Parser::alter() {
         AlterTableStmt s;
         s.name = dottedName();
         if (acceptKw(u"ADD")) {
-            auto one = [&] {
-                if (isKw(u"CONSTRAINT")) {
-                    next();
-                    Ident name = ident();
-                    s.addConstraints.push_back(constraintDef(name));
-                } else if (isKw(u"PRIMARY") || isKw(u"UNIQUE") || isKw(u"FOREIGN") || isKw(u"CHECK")) {
-                    s.addConstraints.push_back(constraintDef(std::nullopt));
-                } else {
-                    s.addColumns.push_back(columnDef());
-                }
-            };
+            const auto one = [&] { tableElement(s.addColumns, s.addConstraints); };
             if (acceptOp(u"(")) {
                 do {
                     one();

@@ -181,6 +181,7 @@ private:
     TypeSpec typeSpec();
     ColumnDef columnDef();
     ConstraintDef constraintDef(std::optional<Ident> name);
+    void tableElement(std::vector<ColumnDef>& columns, std::vector<ConstraintDef>& constraints);
     int integer();
     qint64 signedInteger();
     void skipBalanced();

@@ -1,6 +1,10 @@
 -- Objects of the served application that Kestor and Palvin call (schema ZULA).
 -- Run as SYS (or a DBA); every name carries its schema. Statements end with ";", PL/SQL units with "/".
 
+-- The programs that log on as ZULA read the catalog (Palvin the DBA_ views of the tables it moves, Kestor
+-- the dynamic views), which Oracle leaves to SELECT_CATALOG_ROLE.
+GRANT SELECT_CATALOG_ROLE TO ZULA;
+
 CREATE TABLE ZULA.ISEC_USERS (
     USER__ID  NUMBER(10)    NOT NULL,
     USERNAME  VARCHAR2(30)  NOT NULL,

@@ -108,25 +108,25 @@ qint64 pga(TOracleSession& s, const char* name) {
 
 TEST(InstanceViews, PgaFiguresAreTheMemoryInUseAndRiseWithWork) {
     TestInstance db;
-    auto zula = db.logOn();
+    auto system = db.logOn(QStringLiteral("SYSTEM")); // a reader of the catalog
     for (const char* name : {"aggregate PGA target parameter", "aggregate PGA auto target"})
-        EXPECT_GE(pga(*zula, name), 0) << name;
-    const qint64 before = pga(*zula, "total PGA allocated");
+        EXPECT_GE(pga(*system, name), 0) << name;
+    const qint64 before = pga(*system, "total PGA allocated");
     EXPECT_GT(before, 0);
-    EXPECT_GE(pga(*zula, "maximum PGA allocated"), before);
+    EXPECT_GE(pga(*system, "maximum PGA allocated"), before);
     // Work that holds memory: a second session that reads a table of some megabytes into its cache.
-    execute(*zula, QStringLiteral("create table zula.big (a number, b varchar2(2000))"));
-    execute(*zula, QStringLiteral("insert into zula.big values (1, rpad('x', 1500, 'y'))"));
+    execute(*system, QStringLiteral("create table zula.big (a number, b varchar2(2000))"));
+    execute(*system, QStringLiteral("insert into zula.big values (1, rpad('x', 1500, 'y'))"));
     for (int i = 0; i < 11; ++i)
-        execute(*zula, QStringLiteral("insert into zula.big select a + 1, b from zula.big"));
-    execute(*zula, QStringLiteral("commit"));
+        execute(*system, QStringLiteral("insert into zula.big select a + 1, b from zula.big"));
+    execute(*system, QStringLiteral("commit"));
     auto other = db.logOn();
     EXPECT_EQ(queryRows(*other, QStringLiteral("select count(*) from zula.big where length(b) = 1500")),
               QStringList{"2048"});
-    const qint64 after = pga(*zula, "total PGA allocated");
+    const qint64 after = pga(*system, "total PGA allocated");
     EXPECT_GT(after, before);
-    EXPECT_GE(pga(*zula, "total PGA inuse"), 0);
-    EXPECT_GE(pga(*zula, "maximum PGA allocated"), after);
+    EXPECT_GE(pga(*system, "total PGA inuse"), 0);
+    EXPECT_GE(pga(*system, "maximum PGA allocated"), after);
 }
 
 TEST(InstanceViews, CachedPagesBelongToTheDictionarysObjects) {

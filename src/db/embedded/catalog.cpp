@@ -112,6 +112,22 @@ std::shared_ptr<const Catalog> Catalog::load(sqlite3* db) {
             c->m_roles.insert(s.text(0), s.text(0));
     }
     {
+        Stmt s(db, "SELECT grantee, granted_role FROM zdb_role_privs");
+        while (s.step())
+            c->m_roleGrants.insert(s.text(0), s.text(1));
+    }
+    {
+        Stmt s(db, "SELECT grantee FROM zdb_sys_privs WHERE privilege = 'SELECT ANY DICTIONARY'");
+        while (s.step())
+            c->m_dictionaryReaders.insert(s.text(0));
+    }
+    {
+        Stmt s(db,
+               "SELECT grantee, table_name FROM zdb_tab_privs WHERE owner = 'SYS' AND privilege = 'SELECT'");
+        while (s.step())
+            c->m_systemViewGrants.insert(s.text(0) + u'.' + s.text(1));
+    }
+    {
         Stmt s(db, "SELECT o.object_id, o.owner, o.object_name, o.object_type, y.table_owner, y.table_name, "
                    "t.table_owner, t.table_name, t.status, i.table_owner, i.table_name, i.uniqueness "
                    "FROM zdb_objects o LEFT JOIN zdb_synonyms y ON y.object_id = o.object_id "
@@ -254,6 +270,26 @@ std::vector<const ObjectInfo*> Catalog::objectsOf(const QString& owner) const {
     for (const auto& o : m_objects)
         if (o->owner == owner) out.push_back(o.get());
     return out;
+}
+
+bool Catalog::maySelectSystemView(const QString& user, const QString& view) const {
+    if (user == u"SYS" || user == u"SYSTEM") return true;
+    // The user, PUBLIC and every role reachable from them (roles granted to roles).
+    QSet<QString> holders{user, QStringLiteral("PUBLIC")};
+    QStringList todo{user, QStringLiteral("PUBLIC")};
+    while (!todo.isEmpty()) {
+        const QString g = todo.takeLast();
+        for (auto it = m_roleGrants.constFind(g); it != m_roleGrants.cend() && it.key() == g; ++it)
+            if (!holders.contains(*it)) {
+                holders.insert(*it);
+                todo << *it;
+            }
+    }
+    if (holders.contains(QStringLiteral("DBA")) || holders.contains(QStringLiteral("SELECT_CATALOG_ROLE")))
+        return true;
+    for (const QString& h : holders)
+        if (m_dictionaryReaders.contains(h) || m_systemViewGrants.contains(h + u'.' + view)) return true;
+    return false;
 }
 
 QString quoteName(const QString& name) {

@@ -3,6 +3,7 @@
 #include "db/core/value.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -101,11 +102,18 @@ public:
     QString constraintFor(const ObjectInfo& table, const QStringList& columns) const;
     std::vector<const ObjectInfo*> triggersOf(const ObjectInfo& table) const;
     std::vector<const ObjectInfo*> objectsOf(const QString& owner) const;
+    // Whether the user may read the instance's own view of that name (SYS.V$SESSION ...), as Oracle lets
+    // only the catalog's readers read its dynamic views: SYS, SYSTEM, the DBA role or SELECT_CATALOG_ROLE
+    // (also through other roles), SELECT ANY DICTIONARY, or SELECT on the view itself.
+    bool maySelectSystemView(const QString& user, const QString& view) const;
 
 private:
     qint64 m_version = 0;
     QHash<QString, UserInfo> m_users;
     QHash<QString, QString> m_roles;
+    QMultiHash<QString, QString> m_roleGrants; // grantee -> role
+    QSet<QString> m_dictionaryReaders;         // grantees of SELECT ANY DICTIONARY
+    QSet<QString> m_systemViewGrants;          // "GRANTEE.VIEW" of SELECT on SYS's objects
     std::vector<std::unique_ptr<ObjectInfo>> m_objects;
     QHash<QString, const ObjectInfo*> m_main;     // OWNER.NAME in the shared namespace
     QHash<QString, const ObjectInfo*> m_bodies;   // OWNER.NAME of package bodies

@@ -53,7 +53,12 @@ void Ddl::grant(const GrantStmt& s) {
     const QString option = s.withOption ? QStringLiteral("YES") : QStringLiteral("NO");
     if (!s.object.empty()) {
         const QString owner = ownerOf(s.object);
-        const ObjectInfo* o = m_cat->resolveSynonym(m_cat->object(owner, s.object.back().name));
+        QString name = s.object.back().name;
+        // Oracle grants a dynamic view through its base view, SYS.V_$SESSION for V$SESSION.
+        if (owner == u"SYS" &&
+            (name.startsWith(QLatin1String("V_$")) || name.startsWith(QLatin1String("GV_$"))))
+            name.replace(QLatin1String("_$"), QLatin1String("$"));
+        const ObjectInfo* o = m_cat->resolveSynonym(m_cat->object(owner, name));
         if (!o && s.object.size() == 1)
             o = m_cat->resolveSynonym(m_cat->object(QStringLiteral("PUBLIC"), s.object.back().name));
         if (!o) raiseOra(ora::tableOrViewDoesNotExist);

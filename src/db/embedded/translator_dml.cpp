@@ -37,7 +37,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
     t->kind = Translation::Kind::Dml;
     auto target = [&](const std::vector<Ident>& name) {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, name);
-        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+        if (!o || !maySelect(*o)) raiseOra(ora::tableOrViewDoesNotExist);
         if (o->type != u"TABLE") raiseOra(ora::dmlOnView);
         return o;
     };

@@ -219,7 +219,7 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
         src.fromSql = QStringLiteral("(%1) AS %2").arg(sub.sql, quoteName(src.alias));
     } else {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, f.name);
-        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+        if (!o || !maySelect(*o)) raiseOra(ora::tableOrViewDoesNotExist);
         // A view's SQL cannot read a live view (its rows exist only while a statement reads them).
         if (inlineOnly && o->owner == u"SYS" && isLiveView(o->name)) raiseOra(ora::insufficientPrivileges);
         src.object = o;

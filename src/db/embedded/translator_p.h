@@ -156,6 +156,10 @@ private:
     const ObjectInfo* resolveObject(const QString& owner, const QString& name) const {
         return m_cat.resolveSynonym(m_cat.object(owner, name));
     }
+    // The catalog's views exist, for a user who may not read them, as little as for Oracle's.
+    bool maySelect(const ObjectInfo& o) const {
+        return o.owner != u"SYS" || !isCatalogView(o.name) || m_cat.maySelectSystemView(m_ctx.user, o.name);
+    }
     QString newAlias() { return QStringLiteral("t%1").arg(++m_aliases); }
 
     const TranslateContext& m_ctx;

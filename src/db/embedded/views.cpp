@@ -23,7 +23,7 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part : {dictionaryViews(), liveViews()})
+        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {
@@ -223,6 +223,12 @@ const std::vector<SystemView>& systemViews() {
 
 const SystemView* systemView(const QString& name) {
     return registry().byName.value(name);
+}
+
+bool isCatalogView(const QString& name) {
+    return (name.startsWith(QLatin1String("V$")) || name.startsWith(QLatin1String("GV$")) ||
+            name.startsWith(QLatin1String("DBA_"))) &&
+           systemView(name);
 }
 
 int dictionaryVersion() {

@@ -75,6 +75,9 @@ inline bool isLiveView(const QString& name) {
     const SystemView* v = systemView(name);
     return v && v->live();
 }
+// A view of the catalog only its readers may read (Catalog::maySelectSystemView): the dynamic views
+// (V$, GV$) and the DBA_ views. DICT, ALL_ views and DUAL are everyone's.
+bool isCatalogView(const QString& name);
 // The highest since of all views: the dictionary version of this engine.
 int dictionaryVersion();
 
@@ -84,5 +87,6 @@ void registerLiveViews(sqlite3* db, EmbeddedSession* session);
 // The rows of each kind, each in its own file.
 std::vector<SystemView> dictionaryViews();
 std::vector<SystemView> liveViews();
+std::vector<SystemView> catalogViews();
 
 } // namespace zu::db::embedded

@@ -110,16 +110,21 @@ QString substituted(QString text, const QHash<QString, QString>& values) {
     return text;
 }
 
+enum class Binding { AsWritten, AllText, AllNull };
+
 // Runs one execution; empty when it succeeded, else the error's text.
-QString runOnce(TOracleSession& s, const Entry& e, const Execution& r,
-                const QHash<QString, QString>& values) {
+QString runOnce(TOracleSession& s, const Entry& e, const Execution& r, const QHash<QString, QString>& values,
+                Binding binding = Binding::AsWritten) {
     TOracleQuery q(&s);
     for (const QString& line : e.lines)
         q.SQL << substituted(line, values);
     for (const auto& [name, written] : r.binds) {
-        const TVarType type = e.types.value(name.toUpper(), otString);
+        const TVarType type =
+            binding == Binding::AllText ? otString : e.types.value(name.toUpper(), otString);
         q.DeclareVariable(name, type);
-        const QString value = substituted(written, values);
+        QString value = substituted(written, values);
+        if (binding == Binding::AllNull) value = QStringLiteral("null");
+        if (type == otString && !value.startsWith(u'\'') && value != u"null") value = u'\'' + value + u'\'';
         if (value == u"null")
             q.SetVariable(name, Value());
         else if (value.startsWith(u'\''))
@@ -201,6 +206,12 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
                 } else {
                     EXPECT_EQ(error, QString()) << e.lines.join(u'\n').toStdString();
                     ++ran;
+                    // The same with every value bound as text, and with every variable NULL.
+                    for (Binding b : {Binding::AllText, Binding::AllNull}) {
+                        if (r.binds.isEmpty()) break;
+                        EXPECT_EQ(runOnce(*admin, e, r, values, b), QString())
+                            << (b == Binding::AllText ? "as text" : "as NULL");
+                    }
                 }
             }
         }

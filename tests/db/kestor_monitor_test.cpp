@@ -160,13 +160,15 @@ bool present(TOracleSession& sys, const QString& name) {
 
 } // namespace
 
-// As ARDA_SERVIS, whom the monitor always admits (the DBA role), and as SYSTEM.
+// As ARDA_SERVIS, whom the monitor always admits (the DBA role), as SYSTEM, and as ZULA.
 TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
     const QList<Entry> corpus = readCorpus();
     ASSERT_GT(corpus.size(), 60);
     auto sys = db->logOn(QStringLiteral("SYS"));
-    for (const char* name : {"ARDA_SERVIS", "SYSTEM"}) {
+    for (const char* name : {"ARDA_SERVIS", "SYSTEM", "ZULA"}) {
         const QString user = QString::fromLatin1(name);
+        // ZULA, the demo's administrator, reads the catalog but may not kill sessions (no ALTER SYSTEM).
+        const bool mayKill = user != u"ZULA";
         SCOPED_TRACE(user.toStdString());
         auto admin = db->logOn(user);
         QHash<QString, QString> values = ownValues(*admin, user);
@@ -201,6 +203,8 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
                                              error.contains(routine);
                         EXPECT_TRUE(missing) << error.toStdString();
                     }
+                } else if (!mayKill && e.lines.join(u' ').contains(QLatin1String("KILL SESSION"))) {
+                    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-01031:"))) << error.toStdString();
                 } else if (!e.error.isEmpty()) {
                     EXPECT_TRUE(error.startsWith(e.error + u':')) << error.toStdString();
                 } else {

@@ -135,7 +135,13 @@ TEST_F(Live, TwoProcessesSeeEachOtherAndOneKillsTheOther) {
     proc.DeclareVariable(QStringLiteral("adresa"), otString);
     proc.SetVariable(QStringLiteral("adresa"), ds.FieldByName(QStringLiteral("PADDR")).AsString());
     proc.Open();
-    EXPECT_EQ(proc.FieldByName(QStringLiteral("SPID")).AsString(), probe.pid());
+    // A server process of its own (it names the session's trace file), not the program's process id.
+    const QString spid = proc.FieldByName(QStringLiteral("SPID")).AsString();
+    EXPECT_GE(spid.toLongLong(), 10000);
+    EXPECT_NE(spid, probe.pid());
+    EXPECT_EQ(
+        queryRows(*system, QStringLiteral("select count(*) from v$process where spid = '%1'").arg(spid)),
+        QStringList{"1"});
     // The probe sees this process's session too.
     EXPECT_EQ(probe.ask(QStringLiteral(
                   "Q select count(*) from v$session where username = 'SYSTEM' and status = 'INACTIVE'")),

@@ -270,6 +270,11 @@ struct TransactionStmt {
     QString savepoint; // SAVEPOINT and ROLLBACK TO
 };
 
+// ALTER SESSION SET SQL_TRACE = TRUE | FALSE
+struct SqlTraceStmt {
+    bool on = false;
+};
+
 // Statements that are accepted and change nothing: ALTER SESSION, COMMENT ON, SET ROLE ...
 struct NoopStmt {
     QString what;
@@ -297,6 +302,6 @@ using Statement =
     std::variant<std::unique_ptr<Select>, InsertStmt, UpdateStmt, DeleteStmt, CreateTableStmt,
                  CreateIndexStmt, CreateSequenceStmt, CreateViewStmt, CreateSynonymStmt, CreateStoredStmt,
                  DropStmt, AlterTriggerStmt, AlterTableStmt, UserStmt, RoleStmt, GrantStmt, KillSessionStmt,
-                 TransactionStmt, NoopStmt, TruncateStmt, BlockStmt>;
+                 SqlTraceStmt, TransactionStmt, NoopStmt, TruncateStmt, BlockStmt>;
 
 } // namespace zu::db::embedded::ast

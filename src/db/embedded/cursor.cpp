@@ -130,6 +130,7 @@ EmbeddedCursor::EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString
 
 EmbeddedCursor::~EmbeddedCursor() {
     m_session->count(SessionRegistry::OpenedCursorsCurrent, -1);
+    m_session->tracer().closed(*this);
     reset();
 }
 
@@ -186,6 +187,7 @@ void EmbeddedCursor::drain() {
 
 bool EmbeddedCursor::fetch(std::vector<Value>& row) {
     m_session->checkKilled();
+    TraceFetch trace(*this);
     if (!m_buffered.empty()) {
         row = std::move(m_buffered.front());
         m_buffered.pop_front();
@@ -207,6 +209,7 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         EmbeddedCursor* c;
         ~CallEnd() { c->m_session->endCall(c->m_kind == driver::StatementKind::Dml ? c->m_rows : 0); }
     } callEnd{this};
+    TraceExec trace(*this, binds);
     m_rows = 0;
     m_kind = driver::StatementKind::Other;
     // The last translation stays while the dictionary and the variables' names and types are the same.
@@ -223,6 +226,7 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         }
         m_tr = m_session->translate(m_sql, types);
     }
+    trace.ready(!same);
     m_columns.clear();
     switch (m_tr->kind) {
     case Translation::Kind::Query:
@@ -271,7 +275,10 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
     }
     case Translation::Kind::System:
         m_kind = driver::StatementKind::Other;
-        m_session->killSession(std::get<ast::KillSessionStmt>(*m_tr->statement).target);
+        if (const auto* trace = std::get_if<ast::SqlTraceStmt>(m_tr->statement.get()))
+            setOwnSqlTrace(*m_session, trace->on);
+        else
+            m_session->killSession(std::get<ast::KillSessionStmt>(*m_tr->statement).target);
         return;
     case Translation::Kind::Noop:
         m_kind = driver::StatementKind::Other;
@@ -368,6 +375,10 @@ void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {
                 }
                 for (qsizetype i = 0; i < step.outBinds.size(); ++i)
                     if (!step.outBinds[i].isEmpty() && !findBind(binds, step.outBinds[i])) notAllBound();
+                // Without the right to a package, PL/SQL does not know it.
+                if (routine.mayRun && !routine.mayRun(*m_session))
+                    raisePls(step.line, step.column,
+                             plsText(pls::mustBeDeclared, step.owner + u'.' + routine.package), true);
                 routine.run(*m_session, step.owner, args);
                 for (qsizetype i = 0; i < step.outBinds.size(); ++i)
                     if (!step.outBinds[i].isEmpty())

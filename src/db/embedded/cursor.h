@@ -28,6 +28,9 @@ public:
     void detach();
 
 private:
+    friend class Tracer;
+    friend class TraceExec;
+    friend class TraceFetch;
     void reset();
     void releaseStatement();
     void runQuery(const std::vector<driver::Bind>& binds);

@@ -97,6 +97,7 @@ void EmbeddedSession::beginCall(const QString& sql) {
         m_callHash = SessionRegistry::hashOf(m_callShown);
     }
     m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandOf(sql));
+    m_tracer.atCall();
     count(SessionRegistry::UserCalls);
     m_inCall = true;
     m_cpuStartUs = platform::threadCpuMicros();

@@ -6,6 +6,7 @@
 #include "db/embedded/registry.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/trace.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -218,6 +219,15 @@ Value setClientInfo(EmbeddedSession& s, const QString&, std::vector<Value>& args
     return {};
 }
 
+// DBMS_SYSTEM.SET_SQL_TRACE_IN_SESSION(sid, serial#, sql_trace): the session notices it at its next call.
+Value setSqlTrace(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
+    if (args[0].IsNull() || args[1].IsNull()) raiseOra(ora::noSuchSession);
+    const bool on = args[2].kind() == Value::Kind::Boolean ? args[2].boolean()
+                                                           : !args[2].IsNull() && args[2].AsInteger() != 0;
+    setSqlTraceInSession(s, args[0].AsInteger(), args[1].AsInteger(), on);
+    return {};
+}
+
 NativeRoutine function(const char* package, const char* name, DataType returns,
                        std::vector<NativeRoutine::Param> params, decltype(NativeRoutine::run) run,
                        bool writes = false) {
@@ -259,6 +269,14 @@ const std::vector<NativeRoutine>& nativeRoutines() {
         procedure("DBMS_APPLICATION_INFO", "SET_ACTION", {{Mode::In, DataType::Varchar2}}, setAction),
         procedure("DBMS_APPLICATION_INFO", "SET_CLIENT_INFO", {{Mode::In, DataType::Varchar2}},
                   setClientInfo),
+        [] {
+            NativeRoutine r = procedure(
+                "DBMS_SYSTEM", "SET_SQL_TRACE_IN_SESSION",
+                {{Mode::In, DataType::Number}, {Mode::In, DataType::Number}, {Mode::In, DataType::Boolean}},
+                setSqlTrace);
+            r.mayRun = mayUseDbmsSystem;
+            return r;
+        }(),
     };
     return routines;
 }

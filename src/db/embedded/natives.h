@@ -25,6 +25,8 @@ struct NativeRoutine {
     std::vector<Param> params;
     int minArgs = -1;    // -1: all parameters are required
     bool writes = false; // changes data (runs inside the caller's transaction or its own)
+    // Who may call it (everyone when not given); others get PLS-00201 for its package.
+    bool (*mayRun)(EmbeddedSession& session) = nullptr;
     // args holds the in values and receives the out values; owner is the schema the routine was found in.
     std::function<Value(EmbeddedSession& session, const QString& owner, std::vector<Value>& args)> run;
 };

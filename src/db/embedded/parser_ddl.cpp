@@ -550,6 +550,18 @@ Statement Parser::alter() {
         return s;
     }
     if (acceptKw(u"SESSION")) {
+        if (isKw(u"SET") && isKw(u"SQL_TRACE", 1)) {
+            next();
+            next();
+            expectOp(u"=");
+            SqlTraceStmt s;
+            if (acceptKw(u"TRUE"))
+                s.on = true;
+            else if (!acceptKw(u"FALSE"))
+                raiseOra(ora::invalidOption);
+            expectEnd();
+            return s;
+        }
         skipToEnd();
         return NoopStmt{QStringLiteral("ALTER SESSION")};
     }

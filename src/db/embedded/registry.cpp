@@ -22,11 +22,13 @@ struct Header {
     quint32 slotSize;
     quint32 nextSerial;
     quint64 catalogStamp;
-    quint64 reserved[5];
+    quint64 nextSpid;
+    quint64 reserved[4];
 };
 
-// Version 2 added the counters of ended sessions after the slots, version 3 the action and client info.
-constexpr quint32 kVersion = 3;
+// Version 2 added the counters of ended sessions after the slots, version 3 the action and client info,
+// version 4 the SQL trace switch and the server process number.
+constexpr quint32 kVersion = 4;
 
 struct Totals {
     qint64 ended[SessionRegistry::kStats];
@@ -72,6 +74,9 @@ struct SessionRegistry::Slot {
     quint32 prevHash;
     quint32 lockCount;
     quint32 padding;
+    // Written by whoever switches SQL trace: the serial# it was meant for, shifted, and 1 for on.
+    quint32 sqlTrace;
+    quint32 spid;
     qint64 locks[kMaxLocks][2];
     qint64 stats[kStats];
     char16_t username[32], schema[32], osuser[32], machine[64], terminal[32], program[64];
@@ -194,10 +199,14 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
             out.pid = pid;
             auto* h = reinterpret_cast<Header*>(m_map);
             out.serial = static_cast<int>(at(h->nextSerial).fetch_add(1) % 65535 + 1);
+            // A server process number of its own, above the background processes' and unique among the
+            // live sessions (it names the trace file).
+            out.spid = static_cast<qint64>(kFirstSpid + at(h->nextSpid).fetch_add(1) % 900000000);
             out.logonTime = QDateTime::currentDateTime();
             write(i, [&](Slot& w) {
                 std::memset(reinterpret_cast<char*>(&w) + kDataOffset, 0, sizeof(Slot) - kDataOffset);
                 w.serial = static_cast<quint32>(out.serial);
+                w.spid = static_cast<quint32>(out.spid);
                 w.command = 0;
                 w.pid = pid;
                 w.userId = identity.userId;
@@ -247,6 +256,7 @@ std::optional<SessionRegistry::Session> SessionRegistry::session(int i) {
         out.slot = i;
         out.sid = kFirstSid + i;
         out.serial = static_cast<int>(s->serial);
+        out.spid = s->spid;
         out.pid = s->pid;
         out.userId = s->userId;
         out.username = get(s->username);
@@ -307,6 +317,24 @@ SessionRegistry::KillResult SessionRegistry::kill(int sid, int serial) {
         return KillResult::NoSuchSession;
     if (st == kKilled) return KillResult::AlreadyKilled;
     return at(s->state).compare_exchange_strong(st, kKilled) ? KillResult::Killed : KillResult::AlreadyKilled;
+}
+
+bool SessionRegistry::setSqlTrace(int sid, int serial, bool on) {
+    const int i = sid - kFirstSid;
+    if (i < 0 || i >= kSlots) return false;
+    Slot* s = slot(i);
+    const quint32 st = at(s->state).load();
+    if ((st != kUsed && st != kKilled) || static_cast<int>(at(s->serial).load()) != serial ||
+        !platform::processAlive(at(s->pid).load()))
+        return false;
+    // Stamped with the serial#: a session that took the slot meanwhile does not take the switch for its own.
+    at(s->sqlTrace).store(static_cast<quint32>(serial) << 1 | (on ? 1u : 0u), std::memory_order_relaxed);
+    return true;
+}
+
+bool SessionRegistry::sqlTrace(int i, int serial) const {
+    return i >= 0 &&
+           at(slot(i)->sqlTrace).load(std::memory_order_relaxed) == (static_cast<quint32>(serial) << 1 | 1u);
 }
 
 quint64 SessionRegistry::catalogStamp() const {

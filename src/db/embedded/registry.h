@@ -18,7 +18,8 @@ namespace zu::db::embedded {
 class SessionRegistry {
 public:
     static constexpr int kSlots = 256;
-    static constexpr int kFirstSid = 10; // SIDs below belong to the background processes
+    static constexpr int kFirstSid = 10;        // SIDs below belong to the background processes
+    static constexpr qint64 kFirstSpid = 10000; // server process numbers below belong to them too
     static constexpr int kMaxLocks = 16;
     static constexpr int kSqlChars = 1000;
     static constexpr int kStats = 32;
@@ -65,7 +66,8 @@ public:
         int slot = -1;
         int sid = 0;
         int serial = 0;
-        qint64 pid = 0;
+        qint64 spid = 0; // the session's server process number (V$PROCESS.SPID)
+        qint64 pid = 0;  // the client program's process
         qint64 userId = 0;
         QString username, schema, osuser, machine, terminal, program, module, action, clientInfo;
         QDateTime logonTime;
@@ -100,6 +102,12 @@ public:
     enum class KillResult { Killed, NoSuchSession, AlreadyKilled };
     KillResult kill(int sid, int serial);
     bool killed(int slot) const;
+
+    // DBMS_SYSTEM.SET_SQL_TRACE_IN_SESSION: switches the SQL trace of a session of any process, which
+    // notices it at its next call; false when no live session has this SID and serial#.
+    bool setSqlTrace(int sid, int serial, bool on);
+    // Whether the session's trace is switched on: one relaxed load, made at every call.
+    bool sqlTrace(int slot, int serial) const;
 
     // The session's own slot. The text is kept as given: mask its passwords first.
     void callStarted(int slot, const QString& sql, quint32 hash, int command);

@@ -109,7 +109,9 @@ void EmbeddedSession::beginWrite() {
 void EmbeddedSession::commit() {
     checkOpen();
     drainCursors();
-    if (inTransaction() && !control(m_commit)) raise();
+    const bool wrote = inTransaction();
+    if (wrote && !control(m_commit)) raise();
+    m_tracer.transactionEnded(false, !wrote);
     endTransaction();
     if (m_live.slot >= 0) m_instance->registry().addStat(m_live.slot, SessionRegistry::UserCommits, 1);
 }
@@ -117,7 +119,9 @@ void EmbeddedSession::commit() {
 void EmbeddedSession::rollback() {
     checkOpen();
     drainCursors();
-    if (inTransaction() && !control(m_rollback)) raise();
+    const bool wrote = inTransaction();
+    if (wrote && !control(m_rollback)) raise();
+    m_tracer.transactionEnded(true, !wrote);
     endTransaction();
     if (m_live.slot >= 0) m_instance->registry().addStat(m_live.slot, SessionRegistry::UserRollbacks, 1);
 }
@@ -181,6 +185,7 @@ void EmbeddedSession::logOff(bool commitWork) {
     m_cursors.clear();
     if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_savepoints.clear();
+    m_tracer.end();
     if (m_live.slot >= 0) {
         m_instance->registry().close(m_live.slot);
         m_instance->detach(m_live.sid);

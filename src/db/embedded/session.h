@@ -2,6 +2,7 @@
 
 #include "db/embedded/ast.h"
 #include "db/embedded/instance.h"
+#include "db/embedded/trace.h"
 #include "db/embedded/translator.h"
 
 #include <QHash>
@@ -59,6 +60,8 @@ public:
     void start(const UserInfo& user);
     int sid() const { return m_live.sid; }
     int serial() const { return m_live.serial; }
+    qint64 spid() const { return m_live.spid; }
+    qint64 userId() const { return m_live.userId; }
     // The session's slot in the live registry; -1 before it is entered there.
     int liveSlot() const { return m_live.slot; }
     // Every call begins and ends here: a session killed meanwhile gets ORA-00028 (then ORA-01012).
@@ -77,6 +80,9 @@ public:
     void noteChange(const char* table, qint64 rowid);
     // Counts for the session's statistics; the registry gets them when the call ends.
     void count(SessionRegistry::Stat stat, qint64 n = 1) { m_stats[stat] += n; }
+    // What the running call has counted so far.
+    qint64 counted(SessionRegistry::Stat stat) const { return m_stats[stat]; }
+    Tracer& tracer() { return m_tracer; }
     // Hands the counts to the registry now when no call is running (one would at its end).
     void publishStats();
 
@@ -140,6 +146,7 @@ private:
     std::shared_ptr<LiveState> m_liveState;
     QHash<const SystemView*, std::shared_ptr<const LiveRows>> m_liveRows;
     QThread* m_thread; // a kill from this thread may roll the session back at once
+    Tracer m_tracer{*this};
 };
 
 } // namespace zu::db::embedded

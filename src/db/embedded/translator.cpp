@@ -37,7 +37,8 @@ std::shared_ptr<Translation> translate(const QString& text, const TranslateConte
         t->kind = Translation::Kind::Transaction;
     else if (std::holds_alternative<NoopStmt>(*parsed))
         t->kind = Translation::Kind::Noop;
-    else if (std::holds_alternative<KillSessionStmt>(*parsed))
+    else if (std::holds_alternative<KillSessionStmt>(*parsed) ||
+             std::holds_alternative<SqlTraceStmt>(*parsed))
         t->kind = Translation::Kind::System; // ALTER SYSTEM does not commit
     else
         t->kind = Translation::Kind::Ddl;

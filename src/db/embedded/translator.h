@@ -46,6 +46,7 @@ struct Translation {
         std::vector<int> argColumn; // Call: per routine parameter, the column of sql that gives it, or -1
         QStringList outBinds;       // Call: per routine parameter, the bind that receives it (or empty)
         int line = 1;
+        int column = 1; // Call: where the routine's name begins
         bool writes = false;
     };
     std::vector<Step> steps;

@@ -99,6 +99,7 @@ std::shared_ptr<Translation> Translator::block(const BlockStmt& b, const QString
             if (step.args.size() < minArgs || step.args.size() > routine.params.size())
                 plsError(step.nameLine, step.nameColumn, plsText(pls::wrongArguments, routine.name));
             out.routine = ref->index;
+            out.column = step.nameColumn;
             out.owner = ref->owner;
             QStringList cols;
             for (size_t i = 0; i < routine.params.size(); ++i) {

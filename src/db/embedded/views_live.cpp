@@ -141,7 +141,7 @@ void processRows(const LiveState& state, LiveRows& out) {
         out.add({
             {"ADDR", Value::fromRaw(address(0x9c0c, s.sid))},
             {"PID", s.sid},
-            {"SPID", QString::number(s.pid)},
+            {"SPID", QString::number(s.spid)},
             {"USERNAME", s.osuser.left(15)},
             {"SERIAL#", s.serial},
             {"TERMINAL", s.terminal},
@@ -154,14 +154,6 @@ void processRows(const LiveState& state, LiveRows& out) {
 qint64 pragmaValue(sqlite3* db, const char* pragma) {
     Stmt s(db, pragma);
     return s.step() ? s.int64(0) : 0;
-}
-
-QString traceFolder(EmbeddedSession& session) {
-    Stmt s(session.db(), "SELECT value FROM zdb_meta WHERE key = 'name'");
-    const QString name = s.step() ? s.text(0) : QString();
-    return QDir::toNativeSeparators(QFileInfo(session.instance().path())
-                                        .absoluteDir()
-                                        .absoluteFilePath(name.toUpper() + QStringLiteral("_udump")));
 }
 
 void parameterRows(const LiveState& state, LiveRows& out) {
@@ -185,7 +177,7 @@ void parameterRows(const LiveState& state, LiveRows& out) {
         {"db_block_buffers", 3, QStringLiteral("0"), "Number of database blocks cached in memory"},
         {"processes", 3, slotCount, "user processes"},
         {"sessions", 3, slotCount, "user and system sessions"},
-        {"user_dump_dest", 2, traceFolder(state.session), "User process dump directory"},
+        {"user_dump_dest", 2, userDumpDest(state.session), "User process dump directory"},
         {"undo_management", 2, QStringLiteral("MANUAL"), "instance runs in SMU mode if MANUAL"},
     };
     // The stored settings, with what the instance measures in place of a stored value.

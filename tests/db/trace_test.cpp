@@ -155,7 +155,22 @@ TEST_F(Trace, ASessionOfAnotherProcessWritesItsTraceFileUntilSwitchedOff) {
     EXPECT_EQ(lines(text, QStringLiteral("XCTEND rlbk=0, rd_only=0")), 1);
     EXPECT_EQ(lines(text, QStringLiteral("XCTEND rlbk=1, rd_only=1")), 1);
     EXPECT_EQ(lines(text, QStringLiteral("CLOSE #")), 4);
-    EXPECT_EQ(lines(text, QStringLiteral("STAT #")), 3);
+    // The plans SQLite chose, as row sources: a sort above the full scan, the update above its scan.
+    const QString obj =
+        queryRows(*system, QStringLiteral("select object_id from dba_objects where owner = 'ZULA' "
+                                          "and object_name = 'TRACED'"))
+            .value(0);
+    const QString plans[] = {
+        QStringLiteral("STAT #1 id=1 cnt=3 pid=0 pos=1 obj=0 op='SORT ORDER BY'\n"
+                       "STAT #1 id=2 cnt=3 pid=1 pos=1 obj=%1 op='TABLE ACCESS FULL TRACED'\n"
+                       "CLOSE #1:"),
+        QStringLiteral("STAT #1 id=1 cnt=1 pid=0 pos=1 obj=%1 op='UPDATE  TRACED'\n"
+                       "STAT #1 id=2 cnt=1 pid=1 pos=1 obj=%1 op='TABLE ACCESS FULL TRACED'\n"
+                       "CLOSE #1:"),
+    };
+    for (const QString& plan : plans)
+        EXPECT_TRUE(text.contains(plan.arg(obj))) << plan.arg(obj).toStdString();
+    EXPECT_EQ(lines(text, QStringLiteral("STAT #")), 5);
     EXPECT_TRUE(text.contains(QStringLiteral("oct=6 ")));
     EXPECT_TRUE(text.contains(QStringLiteral("EXEC #1:")));
     QRegularExpression update(

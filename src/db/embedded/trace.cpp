@@ -142,6 +142,120 @@ bool hasRight(EmbeddedSession& s, const char* systemPrivilege, const char* objec
     return q.step();
 }
 
+// One row source of a cursor's plan, as a STAT line shows it.
+struct PlanLine {
+    int parent = 0;
+    qint64 obj = 0;
+    QString op;
+};
+
+// The plan SQLite chose for the statement, in Oracle's row-source words: a sort above the tables, nested
+// loops above a join, an index below the table it leads to. Empty when SQLite cannot say.
+std::vector<PlanLine> planOf(EmbeddedSession& s, const Translation& t) {
+    std::vector<PlanLine> out;
+    if (t.sql.isEmpty() || (t.kind != Translation::Kind::Query && t.kind != Translation::Kind::Dml))
+        return out;
+    struct Step {
+        int id, parent;
+        QString detail;
+    };
+    std::vector<Step> steps;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + t.sql).toUtf8();
+        if (sqlite3_prepare_v2(s.db(), sql.constData(), static_cast<int>(sql.size()), &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            steps.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))});
+        sqlite3_finalize(st);
+    }
+    // Tables appear in the plan by their alias in the statement.
+    QHash<QString, QString> tables;
+    static const QRegularExpression from(QStringLiteral(R"re("([^"]+)" AS "([^"]+)")re"));
+    for (auto it = from.globalMatch(t.sql); it.hasNext();) {
+        const auto m = it.next();
+        tables.insert(m.captured(2), m.captured(1));
+    }
+    const auto cat = s.catalog();
+    auto object = [&](const QString& sqliteName, bool index) -> std::pair<QString, qint64> {
+        const QString owner = sqliteName.section(u'.', 0, 0), name = sqliteName.section(u'.', 1);
+        const ObjectInfo* o = index ? cat->index(owner, name) : cat->object(owner, name);
+        return {o ? o->name : (name.isEmpty() ? sqliteName : name), o ? o->id : 0};
+    };
+    auto add = [&](int parent, const QString& op, qint64 obj) {
+        out.push_back({parent, obj, op});
+        return static_cast<int>(out.size());
+    };
+    int top = 0;
+    if (t.kind == Translation::Kind::Dml)
+        top = add(0,
+                  (t.dml == 'I'   ? QStringLiteral("INSERT  ")
+                   : t.dml == 'U' ? QStringLiteral("UPDATE  ")
+                                  : QStringLiteral("DELETE  ")) +
+                      (t.target ? t.target->name : QString()),
+                  t.target ? t.target->id : 0);
+    static const QRegularExpression sort(
+        QStringLiteral(R"(^USE TEMP B-TREE FOR (?:(ORDER BY)|(GROUP BY)|.*))"));
+    // The sort SQLite does last is the top row source.
+    int accesses = 0;
+    QStringList sorts;
+    for (const Step& x : steps) {
+        if (x.parent != 0) continue;
+        if (const auto m = sort.match(x.detail); m.hasMatch())
+            sorts.prepend(m.capturedLength(1)   ? QStringLiteral("SORT ORDER BY")
+                          : m.capturedLength(2) ? QStringLiteral("SORT GROUP BY")
+                                                : QStringLiteral("SORT UNIQUE"));
+        else if (x.detail.startsWith(u"SCAN ") || x.detail.startsWith(u"SEARCH "))
+            ++accesses;
+    }
+    for (const QString& op : sorts)
+        top = add(top, op, 0);
+    if (accesses > 1) top = add(top, QStringLiteral("NESTED LOOPS"), 0);
+    static const QRegularExpression access(QStringLiteral(
+        R"(^(SCAN|SEARCH) (\S+)(?: USING (COVERING INDEX|INDEX|INTEGER PRIMARY KEY|ROWID|PRIMARY KEY) ?(\S*))?)"
+        R"((.*VIRTUAL TABLE)?)"));
+    QHash<int, int> lineOf; // plan step id -> line
+    for (const Step& x : steps) {
+        if (x.parent == 0 && sort.match(x.detail).hasMatch()) continue;
+        const int parent = x.parent == 0 ? top : lineOf.value(x.parent, top);
+        const auto m = access.match(x.detail);
+        if (!m.hasMatch()) {
+            lineOf.insert(x.id, add(parent, x.detail.toUpper(), 0));
+            continue;
+        }
+        const auto [table, tableId] = object(tables.value(m.captured(2), m.captured(2)), false);
+        const QString how = m.captured(3);
+        auto [index, indexId] = object(m.captured(4), true);
+        if (m.captured(4).startsWith(u"sqlite_autoindex_"))
+            if (const ObjectInfo* o = cat->byId(tableId))
+                for (const ConstraintInfo& k : o->constraints)
+                    if (k.type == 'P' || k.type == 'U') {
+                        index = k.name;
+                        break;
+                    }
+        const QString scan = m.captured(1) == u"SCAN" ? QStringLiteral("INDEX FULL SCAN ")
+                                                      : QStringLiteral("INDEX RANGE SCAN ");
+        int line;
+        if (m.capturedLength(5))
+            line = add(parent, QStringLiteral("FIXED TABLE FULL ") + table, tableId);
+        else if (how.isEmpty())
+            line = add(parent, QStringLiteral("TABLE ACCESS FULL ") + table, tableId);
+        else if (how == u"COVERING INDEX")
+            line = add(parent, scan + index, indexId);
+        else if (how == u"INDEX") {
+            line = add(parent, QStringLiteral("TABLE ACCESS BY INDEX ROWID ") + table, tableId);
+            add(line, scan + index, indexId);
+        } else
+            line = add(parent, QStringLiteral("TABLE ACCESS BY USER ROWID ") + table, tableId);
+        lineOf.insert(x.id, line);
+    }
+    return out;
+}
+
 } // namespace
 
 QString userDumpDest(EmbeddedSession& session) {
@@ -345,37 +459,21 @@ void Tracer::closeCursor(const EmbeddedCursor& c) {
     m_numbers.erase(it);
     m_free.push_back(n);
     if (!on()) return;
-    // The plan as one row source: the statement's work on its object, with the rows of its last run.
-    QString op = QStringLiteral("UNKNOWN");
-    qint64 obj = 0;
-    if (c.m_tr) {
-        const Translation& t = *c.m_tr;
-        if (t.target) obj = t.target->id;
-        switch (t.kind) {
-        case Translation::Kind::Query:
-            op = t.forUpdate ? QStringLiteral("FOR UPDATE") : QStringLiteral("SELECT STATEMENT");
-            break;
-        case Translation::Kind::Dml:
-            op = (t.dml == 'I'   ? QStringLiteral("INSERT  ")
-                  : t.dml == 'U' ? QStringLiteral("UPDATE  ")
-                                 : QStringLiteral("DELETE  ")) +
-                 (t.target ? t.target->name : QString());
-            break;
-        case Translation::Kind::Block:
-            op = QStringLiteral("PL/SQL BLOCK");
-            break;
-        default:
-            op.clear();
-            break;
-        }
-    }
+    // The plan's row sources, each with the rows of the cursor's last run (SQLite counts no more).
     QString out;
-    if (!op.isEmpty())
-        out = QStringLiteral("STAT #%1 id=1 cnt=%2 pid=0 pos=1 obj=%3 op='%4'\n")
-                  .arg(n)
-                  .arg(c.m_rows)
-                  .arg(obj)
-                  .arg(op);
+    if (c.m_tr) {
+        const std::vector<PlanLine> plan = planOf(m_session, *c.m_tr);
+        std::vector<int> children(plan.size() + 1, 0);
+        for (size_t i = 0; i < plan.size(); ++i)
+            out += QStringLiteral("STAT #%1 id=%2 cnt=%3 pid=%4 pos=%5 obj=%6 op='%7'\n")
+                       .arg(n)
+                       .arg(i + 1)
+                       .arg(c.m_rows)
+                       .arg(plan[i].parent)
+                       .arg(++children[static_cast<size_t>(plan[i].parent)])
+                       .arg(plan[i].obj)
+                       .arg(plan[i].op);
+    }
     out += QStringLiteral("CLOSE #%1:c=0,e=0,dep=0,type=0,tim=%2\n").arg(n).arg(monotonicMicros());
     write(out);
 }

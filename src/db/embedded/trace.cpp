@@ -314,9 +314,8 @@ void Tracer::note(const QString& what, const QString& reason) {
         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
     alert.write(QStringLiteral("%1\n%2\nTrace file: %3\nAdditional information: %4\n"
                                "SQL trace of session (%5.%6) is not written.\n")
-                    .arg(when, what, QDir::toNativeSeparators(m_path), reason)
-                    .arg(m_session.sid())
-                    .arg(m_session.serial())
+                    .arg(when, what, QDir::toNativeSeparators(m_path), reason,
+                         QString::number(m_session.sid()), QString::number(m_session.serial()))
                     .toUtf8());
 }
 
@@ -343,25 +342,25 @@ void Tracer::open() {
         const QString home =
             QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
         const QString system = QSysInfo::kernelType();
-        head = QStringLiteral("Dump file %1\n"
-                              "Oracle Database 10g Enterprise Edition Release 10.2.0.1.0 - Production\n"
-                              "ORACLE_HOME = %2\n"
-                              "System name:\t%3\n"
-                              "Node name:\t%4\n"
-                              "Release:\t%5\n"
-                              "Version:\t%6\n"
-                              "Machine:\t%7\n"
-                              "Instance name: %8\n"
-                              "Redo thread mounted by this instance: 1\n"
-                              "Oracle process number: %9\n")
-                   .arg(beforeProcessLine(QDir::toNativeSeparators(m_path)),
-                        beforeProcessLine(QDir::toNativeSeparators(home)),
-                        beforeProcessLine(system.left(1).toUpper() + system.mid(1)), beforeProcessLine(host),
-                        beforeProcessLine(QSysInfo::kernelVersion()),
-                        beforeProcessLine(QSysInfo::prettyProductName()),
-                        beforeProcessLine(QSysInfo::currentCpuArchitecture()),
-                        beforeProcessLine(instanceName(m_session).toLower()))
-                   .arg(m_session.sid());
+        head =
+            QStringLiteral("Dump file %1\n"
+                           "Oracle Database 10g Enterprise Edition Release 10.2.0.1.0 - Production\n"
+                           "ORACLE_HOME = %2\n"
+                           "System name:\t%3\n"
+                           "Node name:\t%4\n"
+                           "Release:\t%5\n"
+                           "Version:\t%6\n"
+                           "Machine:\t%7\n"
+                           "Instance name: %8\n"
+                           "Redo thread mounted by this instance: 1\n"
+                           "Oracle process number: %9\n")
+                .arg(beforeProcessLine(QDir::toNativeSeparators(m_path)),
+                     beforeProcessLine(QDir::toNativeSeparators(home)),
+                     beforeProcessLine(system.left(1).toUpper() + system.mid(1)), beforeProcessLine(host),
+                     beforeProcessLine(QSysInfo::kernelVersion()),
+                     beforeProcessLine(QSysInfo::prettyProductName()),
+                     beforeProcessLine(QSysInfo::currentCpuArchitecture()),
+                     beforeProcessLine(instanceName(m_session).toLower()), QString::number(m_session.sid()));
 #ifdef Q_OS_WIN
         head += QStringLiteral("Windows process pid: %1, image: ORACLE.EXE\n\n").arg(m_session.spid());
 #else
@@ -372,9 +371,8 @@ void Tracer::open() {
     }
     const QString now = stamp();
     head += QStringLiteral("*** %1\n*** SERVICE NAME:(%2) %1\n*** SESSION ID:(%3.%4) %1\n")
-                .arg(now, instanceName(m_session))
-                .arg(m_session.sid())
-                .arg(m_session.serial());
+                .arg(now, instanceName(m_session), QString::number(m_session.sid()),
+                     QString::number(m_session.serial()));
     write(head);
 }
 

@@ -167,7 +167,8 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
     auto sys = db->logOn(QStringLiteral("SYS"));
     for (const char* name : {"ARDA_SERVIS", "SYSTEM", "ZULA"}) {
         const QString user = QString::fromLatin1(name);
-        // ZULA, the demo's administrator, reads the catalog but may not kill sessions (no ALTER SYSTEM).
+        // ZULA, the demo's administrator, reads the catalog but may not kill sessions (no ALTER SYSTEM) nor
+        // switch their trace (no right to DBMS_SYSTEM).
         const bool mayKill = user != u"ZULA";
         SCOPED_TRACE(user.toStdString());
         auto admin = db->logOn(user);
@@ -205,6 +206,11 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
                     }
                 } else if (!mayKill && e.lines.join(u' ').contains(QLatin1String("KILL SESSION"))) {
                     EXPECT_TRUE(error.startsWith(QLatin1String("ORA-01031:"))) << error.toStdString();
+                } else if (!mayKill && e.lines.join(u' ').contains(QLatin1String("dbms_system"))) {
+                    EXPECT_TRUE(
+                        error.contains(QLatin1String("PLS-00201: identifier 'SYS.DBMS_SYSTEM' must be "
+                                                     "declared")))
+                        << error.toStdString();
                 } else if (!e.error.isEmpty()) {
                     EXPECT_TRUE(error.startsWith(e.error + u':')) << error.toStdString();
                 } else {

@@ -1,4 +1,6 @@
 #include "db/instances.h"
+#include "palvin/datasets/codelists.h"
+#include "palvin/datasets/ui/codelistpages.h"
 #include "palvin/general/generaltransfers.h"
 #include "palvin/general/ui/generalpages.h"
 #include "palvin/headless.h"
@@ -24,10 +26,12 @@ int main(int argc, char** argv) {
     // The transfers register here as they are built.
     zu::palvin::DatasetRegistry registry;
     zu::palvin::registerGeneralTransfers(registry);
+    zu::palvin::registerCodeListTransfers(registry);
 
     zu::palvin::TfmDEZ window(zu::palvin::CallParameters(QApplication::arguments().mid(1)), registry,
                               {.personPresent = display});
     zu::palvin::GeneralPages generalPages(window);
+    zu::palvin::CodeListPages codeListPages(window);
     window.show();
     app.exec();
     return window.exitCode();

@@ -71,7 +71,7 @@ TEST(PalvinUnattended, CommandFileRunsHeadlessAndEndsWithItsExitCode) {
                                        "CONNECT zula 2 XXXXXS\n"
                                        "SQL 'insert into zula.cilj (sifra) values ('E2E')'\n"
                                        "SQL 'insert into zula.ni_tabele values (1)'\n"
-                                       "/A_REFRESH SKS\n"
+                                       "/A_REFRESH PALETE\n"
                                        "/C_REFRESH OBR\n"
                                        "REFRESH GRUPE\n"
                                        "SQL 'commit'\n",
@@ -82,7 +82,7 @@ TEST(PalvinUnattended, CommandFileRunsHeadlessAndEndsWithItsExitCode) {
         << "the run went on after the failing statement";
     EXPECT_TRUE(failing.log.contains("NAPAKA pri izvajanju: insert into zula.ni_tabele values (1)"))
         << failing.log.toStdString();
-    EXPECT_TRUE(failing.log.contains("REFRESH SKS: prenos ni na voljo.")) << failing.log.toStdString();
+    EXPECT_TRUE(failing.log.contains("REFRESH PALETE: prenos ni na voljo.")) << failing.log.toStdString();
     EXPECT_TRUE(failing.log.contains("REFRESH GRUPE: prenos ni na voljo.")) << failing.log.toStdString();
     EXPECT_FALSE(failing.log.contains("OBR")) << "a line of another tag";
 

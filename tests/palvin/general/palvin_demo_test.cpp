@@ -65,7 +65,8 @@ Finished runPalvin(const QStringList& arguments, [[maybe_unused]] qint64 fileSiz
 
 QStringList demoScripts(const char* rows) {
     return {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql"),
-            QStringLiteral("resources/demo/tables.sql"), QString::fromLatin1(rows)};
+            QStringLiteral("resources/zula_datasets.sql"), QStringLiteral("resources/demo/tables.sql"),
+            QString::fromLatin1(rows)};
 }
 
 TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
@@ -106,11 +107,20 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
               (QStringList{"KG |kilogram", "KOS|kos", "L  |liter", "PAK|paket"}));
     EXPECT_EQ(queryRows(*session,
                         QStringLiteral("select vrstarfs, napakerfs from arda_util.palvin order by vrstarfs")),
-              (QStringList{"ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
+              (QStringList{"SKS|N", "ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
+    // The system lists E% and V%, not the user list EX.
+    EXPECT_EQ(queryRows(*session, QStringLiteral("select sifra000, rtrim(kljuc000), opis_000, opis1000 from "
+                                                 "zula.kg000ss0 where stat_000 = '1' order by 1, 2")),
+              (QStringList{"EM|KG|kilogram|kg", "EM|KOS|kos|kos", "EM|L|liter|l", "VDDV|N|nižja stopnja|9.5",
+                           "VDDV|S|splošna stopnja|22"}));
+    EXPECT_EQ(queryRows(*session, QStringLiteral("select sifra000, desc_000 from zula.ka000hed order by 1")),
+              (QStringList{"EM|Enote mere", "VDDV|Stopnje DDV"}));
     const QString log = readText(QDir(dir.path()).filePath(QStringLiteral("ARDA_SYS.LOG")));
     for (const char* line : {"  REFRESH: ZULA  ZULA.KA300EN0  INS:2  UPD:1  ERR:\r\n",
                              "  REFRESH: ZULA  ZULA.KA100GR0  INS:2  UPD:1  ERR:\r\n",
-                             "  REFRESH: ZULA  ZULA.KA200AR0  INS:5  UPD:2  ERR:\r\n"})
+                             "  REFRESH: ZULA  ZULA.KA200AR0  INS:5  UPD:2  ERR:\r\n",
+                             "  REFRESH: ZULA  ZULA.KA000HED  INS:1  UPD:1  ERR:\r\n",
+                             "  ZULA  ZULA.KG000SS0  INS:3  UPD:1  ERR:\r\n"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << log.toStdString();
     EXPECT_TRUE(
         readText(QDir(dir.path()).filePath(QStringLiteral("rezultati/KA300EN0.rez")))

@@ -1,0 +1,61 @@
+#include "palvin/datasets/datasettext.h"
+
+#include "db/dataset.h"
+#include "db/query.h"
+#include "ground/error.h"
+#include "palvin/dbf/xbasetext.h"
+#include "palvin/shell/dezcontext.h"
+#include "palvin/shell/typemap.h"
+
+namespace zu::palvin {
+
+namespace {
+
+QString trimRight(QString s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+} // namespace
+
+QString fieldText(XBaseText& dbf, const QString& name) {
+    const QByteArray field = name.toLatin1();
+    const int no =
+        dbf.table().GetFieldNumberFromName(std::string_view(field.constData(), size_t(field.size())));
+    if (no == 0) throw Error(QStringLiteral("V datoteki %1 ni polja %2").arg(dbf.table().Filename(), name));
+    return dbf.table().GetFieldTypeChar(no) == 'M' ? dbf.memo(no) : trimRight(dbf.field(no));
+}
+
+QString storedText(const db::TOracleQuery& query, const QString& column) {
+    const int index = query.FieldIndex(column);
+    if (index < 0) throw Error(QStringLiteral("Poizvedba nima stolpca %1").arg(column));
+    return trimRight(dbfValueText(query.Field(index)));
+}
+
+db::Value integerOrNull(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(t));
+    return v;
+}
+
+void requireRow(const db::TOracleQuery& statement) {
+    if (statement.RowsProcessed() == 0)
+        throw Error(QStringLiteral("Vrstice, ki jo je našlo iskanje, ni več v tabeli; nič ni popravljeno."));
+}
+
+QDateTime sourceTime(DezContext& context) {
+    db::TOracleDataSet quDyn1(&context.connection.osOracle);
+    quDyn1.SQL = {QStringLiteral("select sysdate datum from dual")};
+    quDyn1.Open();
+    const QDateTime time = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
+    quDyn1.Close();
+    return time;
+}
+
+} // namespace zu::palvin

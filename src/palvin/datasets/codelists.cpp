@@ -35,29 +35,6 @@ void bindPatterns(db::TOracleDataSet& q, const CodeListFilter& filter) {
     }
 }
 
-// Writes the named columns of the data set's row into a new record; a value the field cannot hold whole
-// is noted in the log.
-int appendRow(DezContext& context, TXBase& table, db::TOracleDataSet& rows, const QStringList& columns,
-              const QString& what) {
-    XBaseText dbf(table);
-    table.Insert();
-    dbf.setField(QStringLiteral("POPRAVI"), QStringLiteral("*"));
-    int cut = 0;
-    for (const QString& column : columns) {
-        const QString value = dbfValueText(rows.FieldByName(column).AsValue());
-        if (value.isEmpty()) continue;
-        if (!dbf.setField(column, value)) {
-            ++cut;
-            context.log.note(
-                QStringLiteral("%1: vrednost polja %2 je skrajšana na %3 znakov.")
-                    .arg(what, column)
-                    .arg(table.GetFieldSize(table.GetFieldNumberFromName(column.toStdString()))));
-        }
-    }
-    table.Post();
-    return cut;
-}
-
 const QStringList headColumns = {"SIFRA000", "DOL__000", "DESC_000", "PROD1000",
                                  "PROD2000", "PROD3000", "PROD4000"};
 const QStringList entryColumns = {"SIFRA000", "KLJUC000", "OPIS_000", "OPIS1000"};
@@ -103,7 +80,7 @@ CodeListPreparation prepareCodeLists(DezContext& context, const QString& filter,
                          : QStringLiteral("   and type_000='S' and stat_000='1' order by sifra000")};
         bindPatterns(quDyn, condition);
         for (quDyn.Open(); !quDyn.Eof(); quDyn.Next()) {
-            appendRow(context, heads, quDyn, headColumns, QStringLiteral("KA000HED"));
+            appendRecord(context, heads, quDyn, headColumns, QStringLiteral("KA000HED"));
             ++result.heads;
             if (progress) progress(result.heads, result.entries);
         }
@@ -120,7 +97,7 @@ CodeListPreparation prepareCodeLists(DezContext& context, const QString& filter,
                      QStringLiteral("   and stat_000='1' order by sifra000,kljuc000")};
         bindPatterns(quDyn, condition);
         for (quDyn.Open(); !quDyn.Eof(); quDyn.Next()) {
-            appendRow(context, entries, quDyn, entryColumns, QStringLiteral("KG000SS0"));
+            appendRecord(context, entries, quDyn, entryColumns, QStringLiteral("KG000SS0"));
             ++result.entries;
             if (progress) progress(result.heads, result.entries);
         }

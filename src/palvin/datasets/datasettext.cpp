@@ -58,4 +58,58 @@ QDateTime sourceTime(DezContext& context) {
     return time;
 }
 
+DetailRows::DetailRows(TXBase& table, const QString& field) {
+    XBaseText dbf(table);
+    for (table.GotoBOF(); !table.Eof(); table.GotoNext())
+        m_rows[fieldText(dbf, field).trimmed()].push_back(table.Recno());
+    table.GotoBOF();
+}
+
+const std::vector<int>& DetailRows::of(const QString& key) const {
+    static const std::vector<int> none;
+    const auto it = m_rows.find(key.trimmed());
+    return it == m_rows.end() ? none : it->second;
+}
+
+int appendRecord(DezContext& context, TXBase& table, db::TOracleDataSet& rows, const QStringList& columns,
+                 const QString& what) {
+    XBaseText dbf(table);
+    table.Insert();
+    dbf.setField(QStringLiteral("POPRAVI"), QStringLiteral("*"));
+    int cut = 0;
+    for (const QString& column : columns) {
+        const QString value = dbfValueText(rows.FieldByName(column).AsValue());
+        if (value.isEmpty()) continue;
+        const QByteArray name = column.toLatin1();
+        const int field =
+            table.GetFieldNumberFromName(std::string_view(name.constData(), size_t(name.size())));
+        if (field == 0)
+            throw Error(QStringLiteral("V datoteki %1 ni polja %2").arg(table.Filename(), column));
+        if (table.GetFieldTypeChar(field) == 'M') {
+            dbf.setMemo(field, value);
+        } else if (!dbf.setField(field, value)) {
+            ++cut;
+            context.log.note(QStringLiteral("%1: vrednost polja %2 je skrajšana na %3 znakov.")
+                                 .arg(what, column)
+                                 .arg(table.GetFieldSize(field)));
+        }
+    }
+    table.Post();
+    return cut;
+}
+
+std::vector<qint64> integerList(const QString& text, const QString& what) {
+    std::vector<qint64> numbers;
+    for (const QString& item : text.split(u',')) {
+        bool ok = false;
+        const qint64 n = item.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw Error(
+                QStringLiteral("%1: '%2' ni celo število (dovoljen je seznam števil, ločenih z vejico).")
+                    .arg(what, item.trimmed()));
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
 } // namespace zu::palvin

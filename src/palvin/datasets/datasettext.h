@@ -4,13 +4,17 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
 
 namespace zu {
 class XBaseText;
 }
 namespace zu::db {
+class TOracleDataSet;
 class TOracleQuery;
-}
+} // namespace zu::db
 
 namespace zu::palvin {
 
@@ -27,5 +31,32 @@ db::Value integerOrNull(const QString& text);
 void requireRow(const db::TOracleQuery& statement);
 // The source database's clock now (the point a preparation reads from).
 QDateTime sourceTime(DezContext& context);
+
+} // namespace zu::palvin
+
+namespace zu {
+class TXBase;
+}
+
+namespace zu::palvin {
+
+// The records of a detail file by the value of one field (right-trimmed text), in file order. Read once,
+// so that a parent without details, or details out of order, never hide those of a later parent.
+class DetailRows {
+public:
+    DetailRows(TXBase& table, const QString& field);
+    const std::vector<int>& of(const QString& key) const;
+
+private:
+    std::map<QString, std::vector<int>> m_rows;
+};
+
+// A new record (POPRAVI "*") with the named columns of the data set's current row as text; a value that
+// its field cannot hold whole is noted in the log (what names the file). The number of such values.
+int appendRecord(DezContext& context, TXBase& table, db::TOracleDataSet& rows, const QStringList& columns,
+                 const QString& what);
+
+// A list of integers as a filter accepts it ("5, 6,7"): the numbers, or zu::Error naming what is wrong.
+std::vector<qint64> integerList(const QString& text, const QString& what);
 
 } // namespace zu::palvin

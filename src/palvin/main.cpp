@@ -1,6 +1,8 @@
 #include "db/instances.h"
+#include "palvin/datasets/analyses.h"
 #include "palvin/datasets/codelists.h"
 #include "palvin/datasets/parameters.h"
+#include "palvin/datasets/ui/analysispages.h"
 #include "palvin/datasets/ui/codelistpages.h"
 #include "palvin/datasets/ui/parameterpages.h"
 #include "palvin/general/generaltransfers.h"
@@ -30,12 +32,14 @@ int main(int argc, char** argv) {
     zu::palvin::registerGeneralTransfers(registry);
     zu::palvin::registerCodeListTransfers(registry);
     zu::palvin::registerParameterTransfers(registry);
+    zu::palvin::registerAnalysisTransfers(registry);
 
     zu::palvin::TfmDEZ window(zu::palvin::CallParameters(QApplication::arguments().mid(1)), registry,
                               {.personPresent = display});
     zu::palvin::GeneralPages generalPages(window);
     zu::palvin::CodeListPages codeListPages(window);
     zu::palvin::ParameterPages parameterPages(window);
+    zu::palvin::AnalysisPages analysisPages(window);
     window.show();
     app.exec();
     return window.exitCode();

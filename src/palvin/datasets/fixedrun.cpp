@@ -122,6 +122,12 @@ void FixedRun::progress() {
     if (m_hooks.onProgress) m_hooks.onProgress(m_counters);
 }
 
+void FixedRun::skipped(int table, const QString& text) {
+    ++counter(table).skipped;
+    changed(text); // worth a review
+    progress();
+}
+
 void FixedRun::line(const QString& text) {
     if (m_results) m_results->line(text);
 }
@@ -205,7 +211,15 @@ TransferResult FixedRun::finish() {
     }
     // A stopped run, or one on the files of a stopped preparation, leaves rows behind; a check writes
     // nothing ("P" keeps it out of the error-free refreshes that replication starts from).
-    if (!m_completed || (m_from && !m_from->complete)) m_status = QStringLiteral("D");
+    int skipped = 0;
+    for (const FixedCounter& c : m_counters)
+        skipped += c.skipped;
+    if (skipped > 0)
+        m_context.log.note(QStringLiteral("%1: vrstic, ki niso prenesene: %2 (seznam v %3).")
+                               .arg(m_texts.kind)
+                               .arg(skipped)
+                               .arg(m_resultsPath));
+    if (!m_completed || (m_from && !m_from->complete) || skipped > 0) m_status = QStringLiteral("D");
     if (m_checkOnly && m_status == u"N") m_status = QStringLiteral("P");
     // 2. The run record.
     int failures = 0;
@@ -242,7 +256,7 @@ TransferResult FixedRun::finish() {
             showMessage(m_texts.closingNotice);
         }
     }
-    int errors = failures;
+    int errors = failures + skipped;
     for (const FixedCounter& c : m_counters)
         errors += c.errors;
     return {m_completed, errors};

@@ -37,6 +37,7 @@ struct FixedCounter {
     int inserted = 0;
     int updated = 0;
     int errors = 0;
+    int skipped = 0; // rows that could not be carried (a missing detail or look-up value)
 };
 
 // How a page follows a run: it shows the counters and lets "Prekini" work (onProgress), says whether the
@@ -83,6 +84,8 @@ public:
     void updated(int table);
     void progress();
 
+    // A row that cannot be carried: counted (it fails the run like a refused write), listed.
+    void skipped(int table, const QString& text);
     // A line of the results file; changed() also marks that the run found something to change.
     void line(const QString& text);
     void changed(const QString& text);

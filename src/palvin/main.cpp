@@ -2,9 +2,11 @@
 #include "palvin/datasets/analyses.h"
 #include "palvin/datasets/codelists.h"
 #include "palvin/datasets/parameters.h"
+#include "palvin/datasets/printforms.h"
 #include "palvin/datasets/ui/analysispages.h"
 #include "palvin/datasets/ui/codelistpages.h"
 #include "palvin/datasets/ui/parameterpages.h"
+#include "palvin/datasets/ui/printformpages.h"
 #include "palvin/general/generaltransfers.h"
 #include "palvin/general/ui/generalpages.h"
 #include "palvin/headless.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     zu::palvin::registerGeneralTransfers(registry);
     zu::palvin::registerCodeListTransfers(registry);
     zu::palvin::registerParameterTransfers(registry);
+    zu::palvin::registerPrintFormTransfers(registry);
     zu::palvin::registerAnalysisTransfers(registry);
 
     zu::palvin::TfmDEZ window(zu::palvin::CallParameters(QApplication::arguments().mid(1)), registry,
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     zu::palvin::GeneralPages generalPages(window);
     zu::palvin::CodeListPages codeListPages(window);
     zu::palvin::ParameterPages parameterPages(window);
+    zu::palvin::PrintFormPages printFormPages(window);
     zu::palvin::AnalysisPages analysisPages(window);
     window.show();
     app.exec();

@@ -173,6 +173,7 @@ void CodeListRefresh::heads() {
         look.SetVariable(QStringLiteral("s000"), code);
         look.Execute();
         if (look.Eof()) {
+            look.Close(); // its snapshot is not kept while the row is written
             m_run.inserted(0);
             m_run.changed(QStringLiteral("NOVO: ") + code);
             if (!m_run.checkOnly())
@@ -185,6 +186,7 @@ void CodeListRefresh::heads() {
             bool same = true;
             for (const QString& column : compared)
                 same = same && storedText(look, column) == fieldText(dbf, column);
+            look.Close(); // its snapshot is not kept while the row is written
             if (!same) {
                 m_run.updated(0);
                 m_run.changed(QStringLiteral("POPR: ") + code);
@@ -250,6 +252,7 @@ void CodeListRefresh::entries() {
             q.SetVariable(QStringLiteral("opis1000"), opis1);
         };
         if (look.Eof()) {
+            look.Close(); // its snapshot is not kept while the row is written
             m_run.inserted(1);
             m_run.changed(QStringLiteral("NOVO: ") + what);
             if (!m_run.checkOnly())
@@ -263,6 +266,8 @@ void CodeListRefresh::entries() {
         } else {
             const QString oldOpis = storedText(look, QStringLiteral("OPIS_000"));
             const QString oldOpis1 = storedText(look, QStringLiteral("OPIS1000"));
+            const db::Value id = look.Field(QStringLiteral("ID___000"));
+            look.Close(); // its snapshot is not kept while the row is written
             if (oldOpis != opis || oldOpis1 != opis1) {
                 m_run.updated(1);
                 m_run.changed(QStringLiteral("POPR: ") + what);
@@ -272,7 +277,6 @@ void CodeListRefresh::entries() {
                 if (oldOpis1 != opis1)
                     m_run.line(QStringLiteral("       OPIS1000 staro:") + oldOpis1 +
                                QStringLiteral("  novo:") + opis1);
-                const db::Value id = look.Field(QStringLiteral("ID___000"));
                 if (!m_run.checkOnly())
                     m_run.write(1, QStringLiteral("NAPAKA: popravljanje ") + what, prefix, DlgKind::Warning,
                                 [&] {

@@ -265,6 +265,7 @@ void PrintFormRefresh::fieldsOf(const QString& fileNumber, qint64 formNumber, bo
             quField.SetVariable(QStringLiteral("ordin901"), ordinValue);
             quField.Execute();
             found = !quField.Eof();
+            if (!found) quField.Close();
         }
         const QString head = QString::number(formNumber) + QStringLiteral("  ");
         if (!found) {
@@ -285,6 +286,7 @@ void PrintFormRefresh::fieldsOf(const QString& fileNumber, qint64 formNumber, bo
             }
         } else if (!same(quField, row, fieldIntegers + fieldTexts)) {
             const db::Value sifra901 = quField.Field(QStringLiteral("SIFRA901"));
+            quField.Close();
             m_run.updated(1);
             m_run.changed(QStringLiteral("POPR(901): ") + head + fieldText(row, QStringLiteral("SIFRA901")));
             if (!m_run.checkOnly() && mayUpdate)
@@ -318,6 +320,7 @@ void PrintFormRefresh::partsOf(const QString& fileNumber, qint64 formNumber, boo
             quPart.SetVariable(QStringLiteral("desc_902"), desc);
             quPart.Execute();
             found = !quPart.Eof();
+            if (!found) quPart.Close();
         }
         const QString head = QString::number(formNumber) + QStringLiteral("  ");
         if (!found) {
@@ -334,6 +337,7 @@ void PrintFormRefresh::partsOf(const QString& fileNumber, qint64 formNumber, boo
                             });
         } else if (!same(quPart, row, partIntegers)) {
             const db::Value sifra902 = quPart.Field(QStringLiteral("SIFRA902"));
+            quPart.Close();
             m_run.updated(2);
             m_run.changed(QStringLiteral("POPR(902): ") + head + fieldText(row, QStringLiteral("SIFRA902")));
             if (!m_run.checkOnly() && mayUpdate)
@@ -385,7 +389,9 @@ void PrintFormRefresh::forms() {
             continue;
         }
         const qint64 number = quForm.Field(QStringLiteral("SIFRA900")).AsInteger();
-        if (!same(quForm, row, formIntegers + formTexts)) {
+        const bool unchanged = same(quForm, row, formIntegers + formTexts);
+        quForm.Close(); // its snapshot is not kept while the row is written
+        if (!unchanged) {
             m_run.updated(0);
             m_run.changed(QStringLiteral("POPR(900): ") + QString::number(number));
             if (!m_run.checkOnly() && mayUpdate)

@@ -429,3 +429,40 @@ TEST(CodeLists, ThePagesPrepareAndRefresh) {
     EXPECT_TRUE(pages.btOsveziSKS->isEnabled());
     EXPECT_EQ(dialogs->texts(), QStringList{"Konec preverjanja SKUPNIH ŠIFRANTOV .       PREGLED?\r\n"});
 }
+
+TEST(CodeLists, AnUpdateThatFindsNoRowIsAFailure) {
+    const TestInstance source(datasetScripts({"codelists.sql"}));
+    const TestInstance target(datasetScripts());
+    target.run(olderTarget);
+    TestContext context(target);
+    prepareFrom(source, context);
+    // Between the look-up and the update another session takes the head and the entry away.
+    auto other = target.logOn();
+    FixedRunHooks hooks;
+    bool headGone = false, entryGone = false;
+    hooks.onProgress = [&](const std::vector<FixedCounter>& c) {
+        if (!headGone && c[0].updated == 1) {
+            execute(*other, "delete from zula.ka000hed where sifra000='ZA'");
+            other->Commit();
+            headGone = true;
+        }
+        if (!entryGone && c[1].updated == 1) {
+            execute(*other, "delete from zula.kg000ss0 where id___000=102");
+            other->Commit();
+            entryGone = true;
+        }
+    };
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes).answer(zu::mrYes).answer(zu::mrNo);
+    const TransferResult r = refreshCodeLists(*context, false, hooks);
+    EXPECT_EQ(r.errors, 2);
+    const QString text = readText(context.path("rezultati/SKS.rez"));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("NAPAKA: popravljanje glave ZA  Vrstice, ki jo je našlo iskanje, ni "
+                                     "več v tabeli")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("NAPAKA: popravljanje ZA  02  Vrstice"))) << text.toStdString();
+    // The inactive row of the key stays as it was.
+    EXPECT_EQ(queryRows(context.session(), "select opis_000, stat_000 from zula.kg000ss0 where id___000=103"),
+              QStringList{"Neaktivna|0"});
+}

@@ -279,7 +279,8 @@ bool openDatasetFile(DezContext& context, int table, const QString& name, const 
     TXBase& t = context.tables.taDBF(table);
     if (t.Active()) t.Close();
     t.setFilename(joinPath(context.folders.currSaveDir, name));
-    if (!QFileInfo::exists(t.Filename())) {
+    // A file copied from Windows may differ in letter case; the table finds it all the same.
+    if (findFileIgnoringCase(t.Filename()).isEmpty()) {
         context.log.infoMessage(QStringLiteral("Datoteka ") + t.Filename() + QStringLiteral(" ne obstaja"));
         return false;
     }

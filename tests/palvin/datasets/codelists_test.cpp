@@ -268,6 +268,8 @@ TEST(CodeLists, ACheckWritesNothingAndDrawsNoNumber) {
     TestContext context(target);
     prepareFrom(source, context);
     const QString before = queryRows(context.session(), activeEntries).join(u';');
+    // Files copied from Windows in another letter case are found.
+    ASSERT_TRUE(QFile::rename(context.path("KG000SS0.DBF"), context.path("kg000ss0.dbf")));
 
     ScopedDialogs dialogs;
     dialogs->answer(zu::mrNo);

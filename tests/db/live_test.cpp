@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <cstring>
 #include <sqlite3.h>
@@ -244,7 +246,10 @@ TEST_F(Live, LockListShowsTheRowsOfOpenTransactionsAndWhoWaits) {
     ASSERT_EQ(records.size(), 1) << list.toStdString();
     const QStringList f = records[0].split(QStringLiteral("#*"));
     ASSERT_EQ(f.size(), 7);
-    EXPECT_EQ(f[0], QStringLiteral("ARDA_UTIL"));
+    // The first field is the holder's serial#: the lock page kills SID (third field) with it.
+    EXPECT_EQ(f[0], queryRows(*zula, QStringLiteral("select serial# from v$session where username = "
+                                                    "'ARDA_UTIL'"))
+                        .value(0));
     EXPECT_EQ(f[1], QStringLiteral("T1"));
     EXPECT_EQ(f[5], QStringLiteral("ZULA"));
     EXPECT_EQ(
@@ -703,4 +708,300 @@ TEST_F(Live, ApplicationInfoAndCallStateShowInVSessionAcrossProcesses) {
     EXPECT_EQ(idleSeconds(), 0);
     QThread::msleep(1200);
     EXPECT_GE(idleSeconds(), 1);
+}
+
+namespace {
+
+// ARDA_UTIL.SHOWLOCK as the lock page calls it.
+QString showLock(TOracleSession& s, const char* samowait) {
+    TOracleQuery q(&s);
+    q.SQL << QStringLiteral("begin") << QStringLiteral("  :result:=arda_util.showlock(:samowait);")
+          << QStringLiteral("end;");
+    q.DeclareVariable(QStringLiteral("result"), otString);
+    q.DeclareVariable(QStringLiteral("samowait"), otString);
+    q.SetVariable(QStringLiteral("samowait"), QString::fromLatin1(samowait));
+    q.Execute();
+    return q.GetVariable(QStringLiteral("result")).AsString();
+}
+
+// The records of a lock text, each split into its fields.
+std::vector<QStringList> lockRecords(const QString& text) {
+    std::vector<QStringList> out;
+    for (const QString& r : text.split(QStringLiteral("##"), Qt::SkipEmptyParts))
+        out.push_back(r.split(QStringLiteral("#*")));
+    return out;
+}
+
+qint64 undoWrites(TOracleSession& s) {
+    return queryRows(s, QStringLiteral("select sum(writes) from v$rollstat")).value(0).toLongLong();
+}
+
+} // namespace
+
+TEST_F(Live, TransactionViewsShowTheOpenTransactionUntilItEnds) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        const qint64 writesBefore = undoWrites(*sys);
+        auto zula = instance->logOn(QStringLiteral("ZULA"));
+        execute(*zula, QStringLiteral("update zula.t1 set kolicina = kolicina where code_1 in ('X1', 'X2')"));
+        execute(*zula, QStringLiteral("update zula.t1 set kolicina = kolicina where code_1 = 'X1'"));
+        execute(*zula, QStringLiteral("insert into zula.t2 values (501, 'N')"));
+        // A savepoint's later work undone: neither its row nor its change counts.
+        execute(*zula, QStringLiteral("savepoint pred"));
+        execute(*zula, QStringLiteral("insert into zula.t2 values (502, 'S')"));
+        execute(*zula, QStringLiteral("rollback to pred"));
+        const QStringList who = queryRows(
+            *sys,
+            QStringLiteral("select sid, serial#, sql_hash_value from v$session where username = 'ZULA'"));
+        ASSERT_EQ(who.size(), 1);
+        const QString sid = who[0].section(u'|', 0, 0), serial = who[0].section(u'|', 1, 1);
+
+        // The transactions page by session, as the monitor asks.
+        const QStringList bySession = queryRows(
+            *sys, QStringList{" SELECT SUBSTR (se.username, 1, 12)    UserName,",
+                              "        SUBSTR (TO_CHAR (se.sid), 1, 5)       Conn,",
+                              "        (SYSDATE- TO_DATE (tr.start_time, 'MM/DD/YY HH24:MI:SS'))* 86400 Sec,",
+                              "        SUBSTR (tr.start_time, 1, 17)         StartTime,",
+                              "        tr.cr_change                          Changed,",
+                              "        cr_get                                Get,",
+                              "        tr.used_urec                          Used,",
+                              "        se.serial#                               Serial,",
+                              "        se.sql_hash_value                     currSQL",
+                              "    FROM v$transaction tr, v$session se", "   WHERE se.saddr = tr.ses_addr"}
+                      .join(u'\n'));
+        ASSERT_EQ(bySession.size(), 1);
+        const QStringList t = bySession[0].split(u'|');
+        EXPECT_EQ(t[0], QStringLiteral("ZULA"));
+        EXPECT_EQ(t[1], sid);
+        EXPECT_GE(t[2].toDouble(), 0.0);
+        EXPECT_LT(t[2].toDouble(), 30.0);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d$)")).match(t[3]).hasMatch())
+            << t[3].toStdString();
+        EXPECT_EQ(t[4], QStringLiteral("0"));
+        EXPECT_EQ(t[6], QStringLiteral("4")); // three updated rows (one twice) and one insert
+        EXPECT_EQ(t[7], serial);
+        EXPECT_EQ(t[8], who[0].section(u'|', 2, 2));
+
+        // By locked object: the monitor joins on the sequence alone; the whole XID and the objects agree.
+        const QStringList byObject = queryRows(
+            *sys, QStringList{"SELECT tr.addr addr,",
+                              "       SUBSTR (arda_util.arda_sys.ObjectName (lo.object_id), 1, 15)",
+                              "           ObjectName,", "       SUBSTR (lo.oracle_username, 1, 12)",
+                              "           UserName,", "       tr.used_urec", "           Used",
+                              "  FROM v$transaction tr, v$locked_object lo, v$session se",
+                              " WHERE tr.xidsqn = lo.xidsqn AND se.saddr = tr.ses_addr", " order by 2", ""}
+                      .join(u'\n'));
+        ASSERT_EQ(byObject.size(), 2);
+        EXPECT_TRUE(byObject[0].endsWith(QStringLiteral("|T1|ZULA|4")));
+        EXPECT_TRUE(byObject[1].endsWith(QStringLiteral("|T2|ZULA|4")));
+        EXPECT_EQ(
+            queryRows(*sys, QStringLiteral(
+                                "select o.owner || '.' || o.object_name || ' ' || lo.locked_mode || ' ' || "
+                                "lo.session_id from v$locked_object lo, v$transaction tr, dba_objects o "
+                                "where lo.xidusn = tr.xidusn and lo.xidslot = tr.xidslot and lo.xidsqn = "
+                                "tr.xidsqn and o.object_id = lo.object_id order by 1")),
+            (QStringList{"ZULA.T1 3 " + sid, "ZULA.T2 3 " + sid}));
+        EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$session se, v$transaction tr where "
+                                                 "se.taddr = rawToHex(tr.addr) and se.saddr = tr.ses_addr")),
+                  QStringList{"1"});
+
+        // V$LOCK: the transaction's TX lock (nobody waits, so it blocks no one) and a TM lock per table.
+        EXPECT_EQ(
+            queryRows(*sys, QStringLiteral("select l.block from v$lock l, v$transaction t where l.type = "
+                                           "'TX' and l.lmode = 6 and l.request = 0 and l.id1 = "
+                                           "t.xidusn * 65536 + t.xidslot and l.id2 = t.xidsqn and l.sid = ") +
+                                sid),
+            QStringList{"0"});
+        EXPECT_EQ(
+            queryRows(*sys, QStringLiteral("select o.object_name from v$lock l, dba_objects o where l.type "
+                                           "= 'TM' and l.lmode = 3 and o.object_id = l.id1 and l.sid = ") +
+                                sid + QStringLiteral(" order by 1")),
+            (QStringList{"T1", "T2"}));
+        // The rollback segments' transactions, as the files window asks: the one segment it was given.
+        const QStringList segments = queryRows(
+            *sys, QStringList{"select substr(r.name,1,15) ROLLBACK_SEG,", "          l.sid     ORACLE_PID,",
+                              "          p.spid  SYSTEM_PID,",
+                              "          nvl(p.username,'NO_TRANSACTION') TRANSACTION,",
+                              "          p.TERMINAL ", "from v$lock l,v$process p,v$rollname r",
+                              "    where l.sid=p.pid(+)", "    AND   trunc(l.id1(+)/65536)=r.usn",
+                              "    AND   l.type(+)='TX'", "    AND l.lmode(+)=6", " order by r.name"}
+                      .join(u'\n'));
+        const QStringList given = queryRows(
+            *sys, QStringLiteral("select r.name from v$rollname r, v$transaction t where r.usn = t.xidusn"));
+        ASSERT_EQ(given.size(), 1);
+        EXPECT_EQ(segments.size(),
+                  queryRows(*sys, QStringLiteral("select count(*) from v$rollname")).value(0).toLongLong());
+        for (const QString& row : segments)
+            EXPECT_EQ(row.section(u'|', 1, 1) == sid, row.section(u'|', 0, 0) == given[0])
+                << row.toStdString();
+        EXPECT_EQ(queryRows(*sys, QStringLiteral("select r.xacts from v$rollstat r, v$rollname n where "
+                                                 "r.usn = n.usn and n.name = '%1'")
+                                      .arg(given[0])),
+                  QStringList{"1"});
+        EXPECT_EQ(undoWrites(*sys), writesBefore + 4);
+
+        // The lock list: each changed row once, each ROWID finding its row.
+        const auto records = lockRecords(showLock(*sys, "N"));
+        ASSERT_EQ(records.size(), 3u);
+        QStringList found;
+        for (const QStringList& r : records) {
+            EXPECT_EQ(r[0], serial);
+            EXPECT_EQ(r[2], sid);
+            found << queryRows(*zula,
+                               QStringLiteral("select * from %1.%2 where ROWID='%3'").arg(r[5], r[1], r[4]))
+                         .value(0)
+                         .section(u'|', 0, 0);
+        }
+        found.sort();
+        EXPECT_EQ(found, (QStringList{"501", "X1", "X2"}));
+
+        if (commit)
+            zula->Commit();
+        else
+            zula->Rollback();
+        for (const char* view : {"v$transaction", "v$locked_object", "v$lock"})
+            EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from %1").arg(QLatin1String(view))),
+                      QStringList{"0"})
+                << view;
+        EXPECT_EQ(queryRows(*sys, QStringLiteral("select taddr from v$session where sid = ") + sid),
+                  QStringList{""});
+        EXPECT_EQ(showLock(*sys, "N"), QString());
+        EXPECT_EQ(undoWrites(*sys), writesBefore + 4);
+        if (commit) {
+            execute(*zula, QStringLiteral("delete from zula.t2 where sifra2 = 501"));
+            zula->Commit();
+        }
+    }
+}
+
+TEST_F(Live, EveryLockedRowIsListedAndThoseBeyondTheTextAreCounted) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    TOracleQuery insert(zula.get());
+    insert.SQL = QStringList{QStringLiteral("insert into zula.t2 values (:n, 'L')")};
+    insert.DeclareVariable(QStringLiteral("n"), otInteger);
+    auto insertRows = [&](int from, int to) {
+        for (int n = from; n < to; ++n) {
+            insert.SetVariable(QStringLiteral("n"), n);
+            insert.Execute();
+        }
+    };
+    // Forty rows: every one listed, each found by its ROWID.
+    insertRows(1000, 1040);
+    auto records = lockRecords(showLock(*sys, "N"));
+    ASSERT_EQ(records.size(), 40u);
+    QSet<QString> keys;
+    for (const QStringList& r : records)
+        keys.insert(queryRows(*zula, QStringLiteral("select sifra2 from zula.t2 where ROWID='%1'").arg(r[4]))
+                        .value(0));
+    EXPECT_EQ(keys.size(), 40);
+    EXPECT_TRUE(keys.contains(QStringLiteral("1000")) && keys.contains(QStringLiteral("1039")));
+
+    // Two thousand: as many records as the function's text holds, then one that counts the others.
+    insertRows(1040, 3000);
+    const QString text = showLock(*sys, "N");
+    EXPECT_LE(text.toUtf8().size(), 32767);
+    records = lockRecords(text);
+    ASSERT_GT(records.size(), 100u);
+    const QStringList note = records.back();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(^\((\d+) more rows\)$)")).match(note[1]);
+    ASSERT_TRUE(m.hasMatch()) << note.join(u' ').toStdString();
+    EXPECT_EQ(static_cast<int>(records.size()) - 1 + m.captured(1).toInt(), 2000);
+    EXPECT_EQ(note[4], QString()); // no ROWID: the lock page selects nothing for it
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select used_urec from v$transaction")), QStringList{"2000"});
+    zula->Rollback();
+    EXPECT_EQ(showLock(*sys, "N"), QString());
+}
+
+TEST_F(Live, AWaitingWriterShowsWithItsBlockerAndKillingTheBlockerFreesIt) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    auto blocker = instance->logOn(QStringLiteral("ZULA"));
+    execute(*blocker, QStringLiteral("update zula.t1 set naziv = naziv where code_1 = 'X3'"));
+    const QString blockerSid =
+        queryRows(*sys, QStringLiteral("select sid from v$session where username = 'ZULA'")).value(0);
+    const qint64 waitsBefore =
+        queryRows(*sys, QStringLiteral("select sum(waits) from v$rollstat")).value(0).toLongLong();
+    Probe waiter(*instance, QStringLiteral("ZULA"));
+    const QString waiterSid =
+        waiter.ask(QStringLiteral("Q ") + ownSidQuery(waiter.pid())).value(0).section(u' ', 1);
+    ASSERT_FALSE(waiterSid.isEmpty());
+    waiter.send(QStringLiteral("X insert into zula.t2 values (89, 'W')"));
+    QElapsedTimer t;
+    t.start();
+    QString lockwait;
+    while (lockwait.isEmpty() && t.elapsed() < 8000) {
+        lockwait = queryRows(*sys, QStringLiteral("select lockwait from v$session where sid = ") + waiterSid)
+                       .value(0);
+        if (lockwait.isEmpty()) QThread::msleep(50);
+    }
+    ASSERT_FALSE(lockwait.isEmpty());
+    // It waits to write T2; its request is on the blocker's transaction, whose lock now blocks.
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select o.object_name from v$session s, dba_objects o where "
+                                             "o.object_id = s.row_wait_obj# and s.sid = ") +
+                                  waiterSid),
+              QStringList{"T2"});
+    EXPECT_EQ(
+        queryRows(*sys, QStringLiteral("select h.sid from v$lock w, v$lock h where w.type = 'TX' and "
+                                       "w.request = 6 and w.lmode = 0 and h.type = 'TX' and h.lmode = 6 "
+                                       "and h.block = 1 and w.id1 = h.id1 and w.id2 = h.id2 and w.sid = ") +
+                            waiterSid),
+        QStringList{blockerSid});
+    EXPECT_EQ(queryRows(*sys, QStringLiteral(
+                                  "select count(*) from v$lock where request = 6 and rawToHex(kaddr) = '") +
+                                  lockwait + u'\''),
+              QStringList{"1"});
+    EXPECT_GT(queryRows(*sys, QStringLiteral("select sum(waits) from v$rollstat")).value(0).toLongLong(),
+              waitsBefore);
+
+    // Only the waiters: the blocker's row first, then the waiter with the table it wants.
+    const auto records = lockRecords(showLock(*sys, "Y"));
+    ASSERT_EQ(records.size(), 2u);
+    const QString blockerSerial =
+        queryRows(*sys, QStringLiteral("select serial# from v$session where sid = ") + blockerSid).value(0);
+    EXPECT_EQ(records[0][0], blockerSerial);
+    EXPECT_EQ(records[0][1], QStringLiteral("T1"));
+    EXPECT_EQ(records[0][2], blockerSid);
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select code_1 from %1.%2 where ROWID='%3'")
+                                  .arg(records[0][5], records[0][1], records[0][4])),
+              QStringList{"X3"});
+    EXPECT_EQ(
+        records[1][0],
+        queryRows(*sys, QStringLiteral("select serial# from v$session where sid = ") + waiterSid).value(0));
+    EXPECT_EQ(records[1][1], QStringLiteral("T2"));
+    EXPECT_EQ(records[1][2], waiterSid);
+    EXPECT_EQ(records[1][4], QString());
+    EXPECT_EQ(records[1][5], QStringLiteral("ZULA"));
+
+    // The lock page's kill: SID from the third field, serial# from the first.
+    execute(*sys, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2'").arg(records[0][2], records[0][0]));
+    EXPECT_EQ(waiter.answer(), QStringList{"DONE 1"});
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$session where lockwait is not null")),
+              QStringList{"0"});
+    EXPECT_EQ(waiter.ask(QStringLiteral("ROLLBACK")), QStringList{"DONE"});
+    EXPECT_EQ(errorOf(*blocker, QStringLiteral("select 1 from dual")),
+              QStringLiteral("ORA-00028: your session has been killed"));
+    EXPECT_EQ(showLock(*sys, "N"), QString());
+}
+
+TEST_F(Live, AWriterKilledWithItsProcessLeavesTheLockListUsable) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    Probe holder(*instance, QStringLiteral("ZULA"));
+    EXPECT_EQ(holder.ask(QStringLiteral("X update zula.t1 set naziv = naziv where code_1 = 'X1'")),
+              QStringList{"DONE 1"});
+    EXPECT_EQ(lockRecords(showLock(*sys, "N")).size(), 1u);
+    holder.crash();
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$transaction")), QStringList{"0"});
+    EXPECT_EQ(showLock(*sys, "N"), QString());
+    // The next writer's rows show.
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    execute(*zula, QStringLiteral("update zula.t1 set naziv = naziv where code_1 = 'X2'"));
+    const auto records = lockRecords(showLock(*sys, "N"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(
+        queryRows(*sys, QStringLiteral("select code_1 from zula.t1 where ROWID='%1'").arg(records[0][4])),
+        QStringList{"X2"});
+    zula->Rollback();
 }

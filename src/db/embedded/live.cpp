@@ -145,39 +145,81 @@ void EmbeddedSession::endCall(qint64 rows) {
     m_cpuShown = m_cpuUs / 10000;
     gatherStats();
     m_instance->registry().callEnded(m_live.slot, rows, m_stats);
-    if (!m_changesPublished) publishTransaction();
+    if (!m_changesPublished || (m_xid && !inTransaction())) publishTransaction();
 }
 
 void EmbeddedSession::noteChange(const char* table, qint64 rowid) {
+    // Runs for every row a statement changes: a few comparisons and one hash lookup.
     count(SessionRegistry::BlockChanges);
     if (std::strncmp(table, "zdb_", 4) == 0) return;
-    if (m_changes.size() >= SessionRegistry::kMaxLocks) return;
-    for (const auto& c : m_changes)
-        if (c.second == rowid && c.first == table) return;
-    m_changes.emplace_back(QByteArray(table), rowid);
+    ++m_usedUrec;
     m_changesPublished = false;
+    int t = m_lastTable;
+    if (t < 0 || m_changedTables[static_cast<size_t>(t)].name != table) {
+        t = -1;
+        for (size_t k = 0; k < m_changedTables.size(); ++k)
+            if (m_changedTables[k].name == table) t = static_cast<int>(k);
+        if (t < 0) {
+            m_changedTables.push_back({QByteArray(table), 0, 0});
+            t = static_cast<int>(m_changedTables.size()) - 1;
+        }
+        m_lastTable = t;
+    }
+    if (m_changed.insert({t, rowid}).second) {
+        m_changes.push_back({t, rowid});
+        ++m_changedTables[static_cast<size_t>(t)].rows;
+    }
 }
 
 void EmbeddedSession::publishTransaction() {
     m_changesPublished = true;
     if (m_live.slot < 0) return;
-    std::vector<SessionRegistry::Lock> locks;
-    if (!m_changes.empty()) {
-        const auto cat = m_catalog ? m_catalog : catalog();
-        for (const auto& [table, rowid] : m_changes) {
-            const QString name = QString::fromUtf8(table);
-            const ObjectInfo* o = cat->object(name.section(u'.', 0, 0), name.section(u'.', 1));
-            if (o) locks.push_back({o->id, rowid});
-        }
+    // SQLite may have ended the transaction itself (an error that rolls back): it is over here too.
+    if (!inTransaction()) {
+        if (m_xid) endTransaction();
+        return;
     }
-    m_instance->registry().setTransaction(m_live.slot, inTransaction() ? m_transactionStartMs : 0, locks);
+    if (!m_xid) return;
+    std::shared_ptr<const Catalog> cat;
+    std::vector<qint64> objects;
+    for (ChangedTable& t : m_changedTables) {
+        if (t.objectId == 0) {
+            if (!cat) cat = m_catalog ? m_catalog : catalog();
+            const QString name = QString::fromUtf8(t.name);
+            const ObjectInfo* o = cat->object(name.section(u'.', 0, 0), name.section(u'.', 1));
+            t.objectId = o ? o->id : -1;
+        }
+        if (t.objectId > 0 && t.rows > 0) objects.push_back(t.objectId);
+    }
+    auto slice = [&](size_t from) {
+        std::vector<SessionRegistry::Lock> rows;
+        const size_t to = std::min<size_t>(m_changes.size(), SessionRegistry::kMaxLockedRows);
+        for (size_t k = from; k < to; ++k) {
+            const qint64 id = m_changedTables[static_cast<size_t>(m_changes[k].table)].objectId;
+            rows.push_back({id > 0 ? id : 0, m_changes[k].rowid});
+        }
+        return rows;
+    };
+    auto& registry = m_instance->registry();
+    const auto distinct = static_cast<qint64>(m_changes.size());
+    const size_t from = std::min<size_t>(m_publishedRows, SessionRegistry::kMaxLockedRows);
+    if (!registry.publishChanges(m_live.slot, m_usedUrec, objects, slice(from), from, distinct))
+        registry.publishChanges(m_live.slot, m_usedUrec, objects, slice(0), 0, distinct);
+    m_publishedRows = m_changes.size();
 }
 
 void EmbeddedSession::endTransaction() {
     m_changes.clear();
+    m_changed.clear();
+    m_changedTables.clear();
+    m_lastTable = -1;
+    m_usedUrec = 0;
+    m_publishedRows = 0;
     m_savepoints.clear();
     m_transactionStartMs = 0;
-    publishTransaction();
+    m_changesPublished = true;
+    if (m_xid && m_live.slot >= 0) m_instance->registry().endTransaction(m_live.slot);
+    m_xid = {};
 }
 
 void EmbeddedSession::killSession(const QString& target) {

@@ -7,6 +7,7 @@
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/trace.h"
+#include "db/embedded/views.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -116,33 +117,12 @@ Value objectName(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     return o ? Value(o->name) : Value();
 }
 
-// ARDA_UTIL.SHOWLOCK('Y'|'N'): the rows that open transactions hold, one record per row ended by "##",
-// fields separated by "#*": USER, TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID. With 'Y' only
-// when some session is waiting (all writers of an instance queue behind the one open transaction).
+// ARDA_UTIL.SHOWLOCK('Y'|'N'): one record per locked row ended by "##", fields separated by "#*": the
+// session's SERIAL#, TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID; then one per waiting session.
+// With 'Y' nothing unless someone waits (every writer of an instance queues behind the one transaction).
 Value showLock(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
-    const bool onlyWaited = args[0].AsString().trimmed().toUpper() == u"Y";
-    const auto live = s.instance().registry().sessions();
-    const bool anyWaiting = std::any_of(live.begin(), live.end(), [](const auto& x) { return x.waiting; });
-    if (onlyWaited && !anyWaiting) return {};
-    const auto cat = s.catalog();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QString out;
-    for (const SessionRegistry::Session& x : live) {
-        if (!x.transactionStartMs) continue;
-        for (const SessionRegistry::Lock& l : x.locks) {
-            const ObjectInfo* o = cat->byId(l.objectId);
-            if (!o) continue;
-            const QStringList fields{x.username,
-                                     o->name,
-                                     QString::number(x.sid),
-                                     QString::number((now - x.transactionStartMs) / 1000),
-                                     rowidText(l.objectId, l.rowid),
-                                     o->owner,
-                                     QString::number(x.sqlHash)};
-            out += fields.join(QStringLiteral("#*")) + QStringLiteral("##");
-        }
-    }
-    return out.isEmpty() ? Value() : Value(out);
+    const QString text = lockListText(s, args[0].AsString().trimmed().toUpper() == u"Y");
+    return text.isEmpty() ? Value() : Value(text);
 }
 
 // ARDA_UTIL.ARDA_PERFORM(loops, interval): a short report of the instance's sessions, sampled loops

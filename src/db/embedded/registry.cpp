@@ -4,6 +4,7 @@
 #include "db/embedded/platform.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -23,12 +24,14 @@ struct Header {
     quint32 nextSerial;
     quint64 catalogStamp;
     quint64 nextSpid;
-    quint64 reserved[4];
+    quint64 nextTransaction;
+    quint64 reserved[3];
 };
 
 // Version 2 added the counters of ended sessions after the slots, version 3 the action and client info,
-// version 4 the SQL trace switch and the server process number.
-constexpr quint32 kVersion = 4;
+// version 4 the SQL trace switch and the server process number, version 5 the transaction ids, the
+// instance's locked rows and the rollback segments' counters.
+constexpr quint32 kVersion = 5;
 
 struct Totals {
     qint64 ended[SessionRegistry::kStats];
@@ -57,6 +60,25 @@ template <size_t N> QString get(const char16_t (&src)[N]) {
 
 } // namespace
 
+// The open write transaction's changes. Only the session holding SQLite's writer lock writes here, so
+// writers never meet; the sequence counter lets readers copy a consistent picture. A writer that died
+// half-way leaves the counter odd until the next writer, and readers then see nothing.
+struct SessionRegistry::LockArea {
+    quint32 seq;
+    quint32 ownerSlot; // slot + 1; 0: none
+    quint32 xidSqn;
+    quint32 xidUsn;
+    quint32 objectCount;
+    quint32 rowCount;
+    qint64 distinctRows;
+    qint64 objects[SessionRegistry::kMaxLockedObjects];
+    qint64 rows[SessionRegistry::kMaxLockedRows][2];
+};
+
+struct SessionRegistry::SegmentArea {
+    qint64 counters[SessionRegistry::kSegments][3]; // gets, writes, waits
+};
+
 struct SessionRegistry::Slot {
     quint32 seq;
     quint32 state;
@@ -72,12 +94,16 @@ struct SessionRegistry::Slot {
     qint64 transactionStartMs;
     quint32 sqlHash;
     quint32 prevHash;
-    quint32 lockCount;
+    quint32 xidUsn;
+    quint32 xidSlot;
+    quint32 xidSqn;
     quint32 padding;
     // Written by whoever switches SQL trace: the serial# it was meant for, shifted, and 1 for on.
     quint32 sqlTrace;
     quint32 spid;
-    qint64 locks[kMaxLocks][2];
+    qint64 usedUrec;
+    qint64 waitObject;
+    qint64 atStart[3]; // logical reads, db block gets, physical reads when the transaction began
     qint64 stats[kStats];
     char16_t username[32], schema[32], osuser[32], machine[64], terminal[32], program[64];
     // One more than the longest text, for the terminating zero.
@@ -93,7 +119,8 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
     if (!m_file.open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw zu::Error(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
     platform::restrictToOwner(m_file.fileName());
-    const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots + sizeof(Totals));
+    const qint64 size = static_cast<qint64>(sizeof(Header) + sizeof(Slot) * kSlots + sizeof(Totals) +
+                                            sizeof(LockArea) + sizeof(SegmentArea));
     if (m_file.size() < size) {
         // Reopened after growing it, so that the mapping sees the new size.
         if (!m_file.resize(size))
@@ -108,7 +135,8 @@ SessionRegistry::SessionRegistry(const QString& instancePath) {
     if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->slotSize != sizeof(Slot) ||
         h->version != kVersion) {
         // A new file (all zeros) or one from another engine version: start it afresh.
-        std::memset(m_map + sizeof(Header), 0, sizeof(Slot) * kSlots + sizeof(Totals));
+        std::memset(m_map + sizeof(Header), 0,
+                    sizeof(Slot) * kSlots + sizeof(Totals) + sizeof(LockArea) + sizeof(SegmentArea));
         h->version = kVersion;
         h->slotCount = kSlots;
         h->slotSize = sizeof(Slot);
@@ -153,6 +181,9 @@ void SessionRegistry::retire(int i) {
     const Slot* s = slot(i);
     for (int k = 0; k < StatCount; ++k)
         if (cumulative(static_cast<Stat>(k)) && s->stats[k]) at(totals->ended[k]).fetch_add(s->stats[k]);
+    // A transaction still open was rolled back: its undo was written all the same.
+    if (s->xidSqn && s->xidUsn < static_cast<quint32>(kSegments) && s->usedUrec)
+        at(segmentArea()->counters[s->xidUsn][1]).fetch_add(s->usedUrec);
 }
 
 SessionRegistry::Stats SessionRegistry::endedTotals() const {
@@ -217,7 +248,6 @@ SessionRegistry::Session SessionRegistry::open(const Session& identity) {
                 w.waitSinceMs = 0;
                 w.transactionStartMs = 0;
                 w.sqlHash = w.prevHash = 0;
-                w.lockCount = 0;
                 std::memset(w.stats, 0, sizeof w.stats);
                 w.stats[LogonsCumulative] = 1;
                 w.stats[LogonsCurrent] = 1;
@@ -275,9 +305,12 @@ std::optional<SessionRegistry::Session> SessionRegistry::session(int i) {
         out.waiting = s->waiting != 0;
         out.waitSinceMs = s->waitSinceMs;
         out.transactionStartMs = s->transactionStartMs;
-        const quint32 locks = std::min<quint32>(s->lockCount, kMaxLocks);
-        for (quint32 k = 0; k < locks; ++k)
-            out.locks.push_back({s->locks[k][0], s->locks[k][1]});
+        out.xid = {static_cast<int>(s->xidUsn), static_cast<int>(s->xidSlot), s->xidSqn};
+        out.usedUrec = s->usedUrec;
+        out.waitObject = s->waitObject;
+        out.readsAtStart = s->atStart[0];
+        out.blockGetsAtStart = s->atStart[1];
+        out.physicalReadsAtStart = s->atStart[2];
         out.sqlHash = s->sqlHash;
         out.prevHash = s->prevHash;
         out.command = static_cast<int>(s->command);
@@ -374,11 +407,18 @@ void SessionRegistry::callEnded(int i, qint64 rows, Stats& more) {
     more.fill(0);
 }
 
-void SessionRegistry::setWaiting(int i, bool waiting) {
+void SessionRegistry::setWaiting(int i, bool waiting, qint64 object) {
     write(i, [&](Slot& w) {
         w.waiting = waiting ? 1 : 0;
         w.waitSinceMs = waiting ? nowMs() : 0;
+        w.waitObject = waiting ? object : 0;
     });
+    if (!waiting) return;
+    // The wait counts for the segment of the transaction that holds the writer lock.
+    const LockArea* a = lockArea();
+    const quint32 usn = at(a->xidUsn).load(std::memory_order_relaxed);
+    if (at(a->ownerSlot).load(std::memory_order_relaxed) && usn < kSegments)
+        at(segmentArea()->counters[usn][2]).fetch_add(1);
 }
 
 void SessionRegistry::setModule(int i, const QString& module, const QString& action) {
@@ -412,16 +452,125 @@ QString SessionRegistry::cut(const QString& text, int bytes) {
     return text.left(n);
 }
 
-void SessionRegistry::setTransaction(int i, qint64 startMs, const std::vector<Lock>& locks) {
+SessionRegistry::LockArea* SessionRegistry::lockArea() const {
+    return reinterpret_cast<LockArea*>(m_map + sizeof(Header) + sizeof(Slot) * kSlots + sizeof(Totals));
+}
+
+SessionRegistry::SegmentArea* SessionRegistry::segmentArea() const {
+    return reinterpret_cast<SegmentArea*>(reinterpret_cast<uchar*>(lockArea()) + sizeof(LockArea));
+}
+
+template <typename F> void SessionRegistry::writeLocks(F&& change) {
+    // Odd while it changes, also when the last writer died half-way (its counter stayed odd).
+    LockArea* a = lockArea();
+    const quint32 before = at(a->seq).load(std::memory_order_relaxed);
+    const quint32 odd = before | 1u;
+    at(a->seq).store(odd, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    change(*a);
+    at(a->seq).store(odd + 1, std::memory_order_release);
+}
+
+SessionRegistry::Xid SessionRegistry::beginTransaction(int i, int usn) {
+    auto* h = reinterpret_cast<Header*>(m_map);
+    // Sequence numbers are unique among the transactions the registry file has seen, never 0.
+    quint32 sqn = 0;
+    while (sqn == 0)
+        sqn = static_cast<quint32>(at(h->nextTransaction).fetch_add(1) + 1);
+    const Xid xid{usn, i, sqn};
     write(i, [&](Slot& w) {
-        w.transactionStartMs = startMs;
-        const size_t n = std::min<size_t>(locks.size(), kMaxLocks);
-        for (size_t k = 0; k < n; ++k) {
-            w.locks[k][0] = locks[k].objectId;
-            w.locks[k][1] = locks[k].rowid;
-        }
-        w.lockCount = static_cast<quint32>(n);
+        w.transactionStartMs = nowMs();
+        w.xidUsn = static_cast<quint32>(usn);
+        w.xidSlot = static_cast<quint32>(i);
+        w.xidSqn = sqn;
+        w.usedUrec = 0;
+        w.atStart[0] = w.stats[ConsistentGets] + w.stats[DbBlockGets];
+        w.atStart[1] = w.stats[DbBlockGets];
+        w.atStart[2] = w.stats[PhysicalReads];
     });
+    writeLocks([&](LockArea& a) {
+        a.ownerSlot = static_cast<quint32>(i + 1);
+        a.xidSqn = sqn;
+        a.xidUsn = static_cast<quint32>(usn);
+        a.objectCount = a.rowCount = 0;
+        a.distinctRows = 0;
+    });
+    if (usn >= 0 && usn < kSegments) at(segmentArea()->counters[usn][0]).fetch_add(1);
+    return xid;
+}
+
+bool SessionRegistry::publishChanges(int i, qint64 usedUrec, const std::vector<qint64>& objects,
+                                     const std::vector<Lock>& rows, size_t from, qint64 distinctRows) {
+    write(i, [&](Slot& w) { w.usedUrec = usedUrec; });
+    const quint32 sqn = at(slot(i)->xidSqn).load(std::memory_order_relaxed);
+    const quint32 usn = at(slot(i)->xidUsn).load(std::memory_order_relaxed);
+    LockArea* a = lockArea();
+    const bool ours = a->ownerSlot == static_cast<quint32>(i + 1) && a->xidSqn == sqn;
+    if (from > 0 && (!ours || from > a->rowCount)) return false;
+    writeLocks([&](LockArea& w) {
+        w.ownerSlot = static_cast<quint32>(i + 1);
+        w.xidSqn = sqn;
+        w.xidUsn = usn;
+        const size_t nObjects = std::min<size_t>(objects.size(), kMaxLockedObjects);
+        std::copy_n(objects.begin(), nObjects, w.objects);
+        w.objectCount = static_cast<quint32>(nObjects);
+        size_t k = from;
+        for (size_t r = 0; r < rows.size() && k < static_cast<size_t>(kMaxLockedRows); ++r, ++k) {
+            w.rows[k][0] = rows[r].objectId;
+            w.rows[k][1] = rows[r].rowid;
+        }
+        w.rowCount = static_cast<quint32>(k);
+        w.distinctRows = distinctRows;
+    });
+    return true;
+}
+
+void SessionRegistry::endTransaction(int i) {
+    Slot* s = slot(i);
+    const quint32 usn = s->xidUsn;
+    const qint64 undo = s->usedUrec;
+    const bool had = s->xidSqn != 0;
+    write(i, [&](Slot& w) {
+        w.transactionStartMs = 0;
+        w.xidUsn = w.xidSlot = w.xidSqn = 0;
+        w.usedUrec = 0;
+    });
+    if (had && usn < kSegments && undo) at(segmentArea()->counters[usn][1]).fetch_add(undo);
+}
+
+SessionRegistry::LockedRows SessionRegistry::lockedRows() const {
+    const LockArea* a = lockArea();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const quint32 before = at(a->seq).load(std::memory_order_acquire);
+        if (before & 1) {
+            QThread::yieldCurrentThread();
+            continue;
+        }
+        LockedRows out;
+        const quint32 owner = a->ownerSlot;
+        out.ownerSlot =
+            owner >= 1 && owner <= static_cast<quint32>(kSlots) ? static_cast<int>(owner) - 1 : -1;
+        out.xid = {static_cast<int>(a->xidUsn), out.ownerSlot, a->xidSqn};
+        const quint32 nObjects = std::min<quint32>(a->objectCount, kMaxLockedObjects);
+        out.objects.assign(a->objects, a->objects + nObjects);
+        const quint32 nRows = std::min<quint32>(a->rowCount, kMaxLockedRows);
+        out.rows.reserve(nRows);
+        for (quint32 k = 0; k < nRows; ++k)
+            out.rows.push_back({a->rows[k][0], a->rows[k][1]});
+        out.distinctRows = a->distinctRows;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (at(a->seq).load(std::memory_order_acquire) == before) {
+            if (out.ownerSlot < 0) return {};
+            return out;
+        }
+    }
+    return {};
+}
+
+SessionRegistry::SegmentCounters SessionRegistry::segmentCounters(int usn) const {
+    if (usn < 0 || usn >= kSegments) return {};
+    const auto& c = segmentArea()->counters[usn];
+    return {at(c[0]).load(), at(c[1]).load(), at(c[2]).load()};
 }
 
 void SessionRegistry::addStat(int i, Stat stat, qint64 delta) {

@@ -15,12 +15,19 @@ namespace zu::db::embedded {
 // are claimed and freed by compare-and-swap, so no lock is held across processes. A slot whose process
 // has ended is freed by the next reader; a freed slot is wiped. The file is readable by its owner only.
 // V$SESSION, V$PROCESS, the lock list and ALTER SYSTEM KILL SESSION work from here.
+//
+// The rows and objects of the open write transaction are kept once for the instance, not per slot: SQLite
+// lets one session at a time hold the writer lock, and only that session writes them.
 class SessionRegistry {
 public:
     static constexpr int kSlots = 256;
     static constexpr int kFirstSid = 10;        // SIDs below belong to the background processes
     static constexpr qint64 kFirstSpid = 10000; // server process numbers below belong to them too
-    static constexpr int kMaxLocks = 16;
+    // The rows of the open transaction that are kept with their ROWID; beyond them only their number.
+    static constexpr int kMaxLockedRows = 1024;
+    static constexpr int kMaxLockedObjects = 512;
+    // Rollback segments with counters (by segment number).
+    static constexpr int kSegments = 64;
     static constexpr int kSqlChars = 1000;
     static constexpr int kStats = 32;
     static constexpr int kModuleBytes = 48, kActionBytes = 32, kClientInfoBytes = 64;
@@ -61,6 +68,30 @@ public:
         qint64 rowid = 0;
     };
 
+    // The open write transaction's identity: its rollback segment (USN), its slot there and its sequence.
+    struct Xid {
+        int usn = 0;
+        int slot = 0;
+        quint32 sqn = 0; // 0: no transaction
+        explicit operator bool() const { return sqn != 0; }
+    };
+
+    // What the open write transaction changed, as its session last published it.
+    struct LockedRows {
+        int ownerSlot = -1;
+        Xid xid;
+        std::vector<qint64> objects;
+        std::vector<Lock> rows;  // the first kMaxLockedRows rows it changed
+        qint64 distinctRows = 0; // all of them
+    };
+
+    // A rollback segment's counters since the registry file was made.
+    struct SegmentCounters {
+        qint64 gets = 0;   // transactions it was given
+        qint64 writes = 0; // undo records written (rows changed) by its ended transactions
+        qint64 waits = 0;  // times a writer had to wait for one of its transactions
+    };
+
     // A copy of one slot.
     struct Session {
         int slot = -1;
@@ -77,7 +108,11 @@ public:
         bool waiting = false;
         qint64 waitSinceMs = 0;
         qint64 transactionStartMs = 0;
-        std::vector<Lock> locks;
+        Xid xid;
+        qint64 usedUrec = 0;   // rows changed by the open transaction
+        qint64 waitObject = 0; // the object a waiting session wants to write (0: unknown)
+        // The session's logical reads, db block gets and physical reads when its transaction began.
+        qint64 readsAtStart = 0, blockGetsAtStart = 0, physicalReadsAtStart = 0;
         quint32 sqlHash = 0;
         quint32 prevHash = 0;
         int command = 0;
@@ -114,14 +149,28 @@ public:
     // The call is over: counts one execution, the rows it processed and the session's other counters
     // gathered meanwhile (added, then cleared).
     void callEnded(int slot, qint64 rows, Stats& more);
-    void setWaiting(int slot, bool waiting);
+    // The session waits for the writer lock (to write the object, when known), or no longer does.
+    void setWaiting(int slot, bool waiting, qint64 object = 0);
     // What the program says it is doing; texts longer than Oracle keeps are cut.
     void setModule(int slot, const QString& module, const QString& action);
     void setAction(int slot, const QString& action);
     void setClientInfo(int slot, const QString& clientInfo);
     // The longest start of the text whose UTF-8 form fits the bytes, no character split.
     static QString cut(const QString& text, int bytes);
-    void setTransaction(int slot, qint64 startMs, const std::vector<Lock>& locks);
+    // The session has just taken the writer lock: its new transaction gets the next sequence number and
+    // the rollback segment usn; the instance's locked rows start empty.
+    Xid beginTransaction(int slot, int usn);
+    // The session, holding the writer lock, publishes its changes: the rows changed so far, the objects
+    // written, and its distinct changed rows from index `from` on (those before are published already).
+    // False when the published rows are not this transaction's: publish them all again from 0.
+    bool publishChanges(int slot, qint64 usedUrec, const std::vector<qint64>& objects,
+                        const std::vector<Lock>& rows, size_t from, qint64 distinctRows);
+    // The transaction ended (commit, rollback or lost): its undo counts for its segment.
+    void endTransaction(int slot);
+    // The open transaction's rows and objects; empty (ownerSlot -1) when none is published or a writer
+    // is changing them just now.
+    LockedRows lockedRows() const;
+    SegmentCounters segmentCounters(int usn) const;
     void addStat(int slot, Stat stat, qint64 delta);
     // Adds the counters, then clears them.
     void addStats(int slot, Stats& more);
@@ -139,6 +188,11 @@ public:
 private:
     struct Slot;
     Slot* slot(int i) const;
+    struct LockArea;
+    struct SegmentArea;
+    LockArea* lockArea() const;
+    SegmentArea* segmentArea() const;
+    template <typename F> void writeLocks(F&& change);
     static bool isClear(const Slot& s);
     // Wipes a claimed slot and frees it.
     void wipe(int i);

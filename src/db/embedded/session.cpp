@@ -93,17 +93,40 @@ bool EmbeddedSession::inTransaction() const {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
-void EmbeddedSession::beginWrite() {
+void EmbeddedSession::beginWrite(qint64 object) {
     checkOpen();
     if (inTransaction()) return;
+    m_waitObject = object;
     const bool ok = control(m_begin);
+    m_waitObject = 0;
     if (m_waiting) {
         m_waiting = false;
         if (m_live.slot >= 0) m_instance->registry().setWaiting(m_live.slot, false);
     }
     if (!ok) raise();
     m_transactionStartMs = QDateTime::currentMSecsSinceEpoch();
-    m_changesPublished = false;
+    // Holding the writer lock, the session is the one that shows the instance's locked rows.
+    if (m_live.slot >= 0) m_xid = m_instance->registry().beginTransaction(m_live.slot, rollbackSegment());
+    m_changesPublished = true;
+}
+
+int EmbeddedSession::rollbackSegment() {
+    // Round robin over the online segments other than SYSTEM, which serves only when no other is online.
+    if (!m_segments && sqlite3_prepare_v2(m_db,
+                                          "SELECT segment_id FROM zdb_rollback_segs WHERE status = 'ONLINE' "
+                                          "ORDER BY segment_id = 0, segment_id",
+                                          -1, &m_segments, nullptr) != SQLITE_OK)
+        return 0;
+    int online[SessionRegistry::kSegments];
+    int n = 0;
+    while (n < SessionRegistry::kSegments && sqlite3_step(m_segments) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(m_segments, 0);
+        if (id == 0 && n > 0) break;
+        online[n++] = id;
+    }
+    sqlite3_reset(m_segments);
+    if (n == 0) return 0;
+    return online[(m_transactions++ + static_cast<quint64>(m_live.slot)) % static_cast<quint64>(n)];
 }
 
 void EmbeddedSession::commit() {
@@ -134,7 +157,7 @@ void EmbeddedSession::savepoint(const QString& name) {
     if (sqlite3_exec(m_db, ("SAVEPOINT " + sqliteName).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         raise();
     std::erase_if(m_savepoints, [&](const Savepoint& s) { return s.name == name; });
-    m_savepoints.push_back({name, sqliteName, m_changes.size()});
+    m_savepoints.push_back({name, sqliteName, m_changes.size(), m_usedUrec});
 }
 
 void EmbeddedSession::rollbackTo(const QString& name) {
@@ -148,7 +171,15 @@ void EmbeddedSession::rollbackTo(const QString& name) {
         SQLITE_OK)
         raise();
     if (m_changes.size() > it->changes) {
+        for (size_t k = it->changes; k < m_changes.size(); ++k) {
+            m_changed.erase(m_changes[k]);
+            --m_changedTables[static_cast<size_t>(m_changes[k].table)].rows;
+        }
         m_changes.resize(it->changes);
+        m_publishedRows = std::min(m_publishedRows, m_changes.size());
+    }
+    if (m_usedUrec != it->usedUrec) {
+        m_usedUrec = it->usedUrec;
         m_changesPublished = false;
     }
     m_savepoints.erase(it + 1, m_savepoints.end());
@@ -162,9 +193,11 @@ void EmbeddedSession::executeDdl(const ast::Statement& statement) {
         runDdl(statement);
         execSql(m_db, QStringLiteral("UPDATE zdb_meta SET value = value + 1 WHERE key = 'catalog_version'"));
         execSql(m_db, QStringLiteral("COMMIT"));
+        endTransaction();
         m_instance->registry().bumpCatalogStamp();
     } catch (const zu::Error& e) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        endTransaction();
         if (dynamic_cast<const EOracleError*>(&e)) throw;
         raiseOra(ora::internalDdl, e.message());
     }
@@ -198,7 +231,7 @@ void EmbeddedSession::logOff(bool commitWork) {
     m_statements.clear();
     m_cached.clear();
     m_busy.clear();
-    for (sqlite3_stmt** s : {&m_begin, &m_commit, &m_rollback}) {
+    for (sqlite3_stmt** s : {&m_begin, &m_commit, &m_rollback, &m_segments}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -217,7 +250,7 @@ int EmbeddedSession::busy(void* self, int count) {
     auto* s = static_cast<EmbeddedSession*>(self);
     if (count == 0 && !s->m_waiting) {
         s->m_waiting = true;
-        if (s->m_live.slot >= 0) s->m_instance->registry().setWaiting(s->m_live.slot, true);
+        if (s->m_live.slot >= 0) s->m_instance->registry().setWaiting(s->m_live.slot, true, s->m_waitObject);
     }
     static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
     int slept = 0;

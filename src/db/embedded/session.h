@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QThread;
@@ -42,8 +43,9 @@ public:
                                                  const QHash<QString, DataType>& bindTypes);
 
     bool inTransaction() const;
-    // Starts the session's transaction before its first change (takes the instance's write lock).
-    void beginWrite();
+    // Starts the session's transaction before its first change (takes the instance's write lock); while
+    // it waits for the lock, the registry shows the object it wants to write (0: none in particular).
+    void beginWrite(qint64 object = 0);
     void commit();
     void rollback();
     // SAVEPOINT name: opens the transaction when none is open (it takes the write lock as a change would);
@@ -111,6 +113,8 @@ private:
     static int busy(void* self, int count);
     void endTransaction();
     void tearDown();
+    // The online rollback segment the next transaction is given.
+    int rollbackSegment();
 
     std::shared_ptr<Instance> m_instance;
     QString m_user;
@@ -121,6 +125,9 @@ private:
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_rollback = nullptr;
     bool m_waiting = false;
+    qint64 m_waitObject = 0;
+    sqlite3_stmt* m_segments = nullptr;
+    quint64 m_transactions = 0;
     QHash<QString, sqlite3_stmt*> m_statements;
     QSet<sqlite3_stmt*> m_cached;
     QSet<sqlite3_stmt*> m_busy;
@@ -131,11 +138,34 @@ private:
     bool m_killed = false;
     mutable bool m_killReported = false;
     qint64 m_transactionStartMs = 0;
-    std::vector<std::pair<QByteArray, qint64>> m_changes;
+    SessionRegistry::Xid m_xid;
+    // What the open transaction changed: every row change counts, each row is listed once.
+    struct ChangedTable {
+        QByteArray name;     // SQLite's name
+        qint64 objectId = 0; // 0: not looked up yet, -1: no object of the dictionary
+        qint64 rows = 0;     // its rows in m_changes
+    };
+    struct ChangedRow {
+        int table;
+        qint64 rowid;
+        bool operator==(const ChangedRow&) const = default;
+    };
+    struct ChangedRowHash {
+        size_t operator()(const ChangedRow& r) const {
+            return std::hash<qint64>()(r.rowid) * 31u + static_cast<size_t>(r.table);
+        }
+    };
+    std::vector<ChangedTable> m_changedTables;
+    int m_lastTable = -1;
+    std::vector<ChangedRow> m_changes;
+    std::unordered_set<ChangedRow, ChangedRowHash> m_changed;
+    qint64 m_usedUrec = 0;
+    size_t m_publishedRows = 0; // the rows of m_changes the registry has
     struct Savepoint {
         QString name;
         QByteArray sqliteName; // never the user's text
         size_t changes = 0;    // m_changes when it was set
+        qint64 usedUrec = 0;
     };
     std::vector<Savepoint> m_savepoints;
     quint64 m_savepointCount = 0;

@@ -23,7 +23,7 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews()})
+        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -88,5 +88,10 @@ void registerLiveViews(sqlite3* db, EmbeddedSession* session);
 std::vector<SystemView> dictionaryViews();
 std::vector<SystemView> liveViews();
 std::vector<SystemView> catalogViews();
+std::vector<SystemView> lockViews();
+
+// ARDA_UTIL.SHOWLOCK's text: the open transaction's rows, then the sessions that wait for it; with
+// onlyWaited nothing when nobody waits.
+QString lockListText(EmbeddedSession& session, bool onlyWaited);
 
 } // namespace zu::db::embedded

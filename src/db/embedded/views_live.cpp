@@ -118,6 +118,11 @@ void sessionRows(const LiveState& state, LiveRows& out) {
             {"ACTION_HASH", s.action.isEmpty() ? 0 : static_cast<qint64>(SessionRegistry::hashOf(s.action))},
             {"CLIENT_INFO", s.clientInfo},
             {"FIXED_TABLE_SEQUENCE", 0},
+            // The object a waiting writer wants to change; -1 when it waits for nothing.
+            {"ROW_WAIT_OBJ#", s.waiting && s.waitObject > 0 ? s.waitObject : -1},
+            {"ROW_WAIT_FILE#", 0},
+            {"ROW_WAIT_BLOCK#", 0},
+            {"ROW_WAIT_ROW#", 0},
             {"LOGON_TIME", s.logonTime},
             // Seconds in the present state: since the running call began, or since the last one ended.
             {"LAST_CALL_ET", self ? 0 : std::max<qint64>(0, state.nowMs - s.lastCallMs) / 1000},

@@ -1,3 +1,5 @@
+// Also the lock list with 200 sessions on an instance (LockList/*): ARDA_UTIL.SHOWLOCK and V$LOCK read while
+// one session holds a transaction that changed 500 rows and 20 others wait for it.
 // 100,000 single-row INSERT + COMMIT through TOracleQuery with bind variables, and the same with a lookup
 // SELECT by key before each insert, on an embedded instance; raw SQLite does the same work on a file with
 // the same journal and sync settings (WAL, synchronous=NORMAL) in the same run. The ratios are printed at
@@ -7,11 +9,14 @@
 #include "db/oracle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <iostream>
 #include <map>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace zu::db;
 
@@ -123,6 +128,94 @@ void RawInsertCommit(benchmark::State& state, bool lookup) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+std::unique_ptr<TOracleSession> logOn(const QString& name, const QString& user) {
+    auto s = std::make_unique<TOracleSession>();
+    s->LogonUsername = user;
+    s->LogonPassword = QStringLiteral("bench");
+    s->LogonDatabase = name;
+    s->LogOn();
+    return s;
+}
+
+void run(TOracleSession& s, const QString& sql) {
+    TOracleQuery q(&s);
+    q.SQL = QStringList{sql};
+    q.Execute();
+}
+
+enum class LockRead { ShowLockAll, ShowLockWaiting, VLock };
+
+void LockList(benchmark::State& state, LockRead read) {
+    static int instanceNo = 0;
+    const QString name = QStringLiteral("LOCKS%1").arg(++instanceNo);
+    auto zula = freshInstance(name);
+    {
+        // The stored unit that makes the built-in routine callable.
+        auto arda = logOn(name, QStringLiteral("ARDA_UTIL"));
+        run(*arda, QStringLiteral("CREATE OR REPLACE FUNCTION ARDA_UTIL.SHOWLOCK (P_SAMOWAIT IN VARCHAR2) "
+                                  "RETURN VARCHAR2 IS BEGIN RETURN NULL; END;"));
+    }
+    std::vector<std::unique_ptr<TOracleSession>> idle;
+    for (int i = 0; i < 178; ++i)
+        idle.push_back(logOn(name, QStringLiteral("ZULA")));
+    TOracleQuery insert(zula.get());
+    insert.SQL = QStringList{QStringLiteral("insert into zula.bench (id, code) values (:id, 'L')")};
+    insert.DeclareVariable(QStringLiteral("id"), otInteger);
+    for (int id = 1; id <= 500; ++id) {
+        insert.SetVariable(QStringLiteral("id"), id);
+        insert.Execute();
+    }
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 20; ++i)
+        waiters.emplace_back([name, i] {
+            try {
+                auto s = logOn(name, QStringLiteral("ZULA"));
+                run(*s, QStringLiteral("insert into zula.bench (id, code) values (%1, 'W')").arg(1000 + i));
+                s->Rollback();
+            } catch (const zu::Error&) {
+            }
+        });
+    auto reader = logOn(name, QStringLiteral("SYSTEM"));
+    TOracleQuery showlock(reader.get());
+    showlock.SQL << QStringLiteral("begin") << QStringLiteral("  :result:=arda_util.showlock(:samowait);")
+                 << QStringLiteral("end;");
+    showlock.DeclareVariable(QStringLiteral("result"), otString);
+    showlock.DeclareVariable(QStringLiteral("samowait"), otString);
+    showlock.SetVariable(QStringLiteral("samowait"),
+                         read == LockRead::ShowLockWaiting ? QStringLiteral("Y") : QStringLiteral("N"));
+    TOracleDataSet locks(reader.get());
+    locks.SQL = QStringList{QStringLiteral("select * from v$lock")};
+    // Until every waiter waits.
+    TOracleDataSet waiting(reader.get());
+    waiting.SQL = QStringList{QStringLiteral("select count(*) from v$session where lockwait is not null")};
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        waiting.Open();
+        const qint64 n = waiting.Fields(0).AsInteger();
+        waiting.Close();
+        if (n >= 20 || t.elapsed() > 5000) break;
+        QThread::msleep(20);
+    }
+    qint64 items = 0;
+    for (auto _ : state) {
+        if (read == LockRead::VLock) {
+            locks.Open();
+            for (; !locks.Eof(); locks.Next())
+                ++items;
+            locks.Close();
+        } else {
+            showlock.Execute();
+            items += showlock.GetVariable(QStringLiteral("result")).AsString().count(QStringLiteral("##"));
+        }
+    }
+    state.counters["rows"] =
+        benchmark::Counter(static_cast<double>(items) / static_cast<double>(state.iterations()));
+    zula->Rollback();
+    for (std::thread& w : waiters)
+        w.join();
+}
+
 // Prints each engine figure next to raw SQLite's after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -172,6 +265,22 @@ BENCHMARK_CAPTURE(RawInsertCommit, LookupInsertCommit, true)
     ->Name("Raw/LookupInsertCommit")
     ->Iterations(kRows)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+BENCHMARK_CAPTURE(LockList, ShowLockAll, LockRead::ShowLockAll)
+    ->Name("LockList/ShowLockN")
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(LockList, ShowLockWaiting, LockRead::ShowLockWaiting)
+    ->Name("LockList/ShowLockY")
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(LockList, VLock, LockRead::VLock)
+    ->Name("LockList/VLock")
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 int main(int argc, char** argv) {

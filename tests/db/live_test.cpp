@@ -1005,3 +1005,38 @@ TEST_F(Live, AWriterKilledWithItsProcessLeavesTheLockListUsable) {
         QStringList{"X2"});
     zula->Rollback();
 }
+
+TEST_F(Live, TransactionsAreGivenOnlyOnlineRollbackSegmentsInTurn) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    auto zula = instance->logOn(QStringLiteral("ZULA"));
+    const QString largeUsn =
+        queryRows(*sys,
+                  QStringLiteral("select segment_id from dba_rollback_segs where segment_name = 'LARGERB'"))
+            .value(0);
+    // The segments eight transactions of one session are given, each read inside its transaction.
+    auto given = [&] {
+        QSet<QString> usns;
+        for (int i = 0; i < 8; ++i) {
+            execute(*zula, QStringLiteral("update zula.t1 set naziv = naziv where code_1 = 'X1'"));
+            usns.insert(
+                queryRows(*zula, QStringLiteral("select t.xidusn from v$transaction t, v$session s where "
+                                                "s.saddr = t.ses_addr and s.username = 'ZULA'"))
+                    .value(0));
+            zula->Rollback();
+        }
+        return usns;
+    };
+    const auto switchLarge = [&](const char* state) {
+        execute(*sys, QStringLiteral("begin\narda_util.activateLARGERB('LARGERB','%1');\nend;")
+                          .arg(QLatin1String(state)));
+    };
+    switchLarge("ONLINE");
+    QSet<QString> usns = given();
+    EXPECT_TRUE(usns.contains(largeUsn));
+    EXPECT_FALSE(usns.contains(QStringLiteral("0"))); // SYSTEM serves only when no other is online
+    EXPECT_EQ(usns.size(), 4);
+    switchLarge("OFFLINE");
+    usns = given();
+    EXPECT_FALSE(usns.contains(largeUsn));
+    EXPECT_EQ(usns.size(), 3);
+}

@@ -151,7 +151,10 @@ void EmbeddedSession::endCall(qint64 rows) {
 void EmbeddedSession::noteChange(const char* table, qint64 rowid) {
     // Runs for every row a statement changes: a few comparisons and one hash lookup.
     count(SessionRegistry::BlockChanges);
-    if (std::strncmp(table, "zdb_", 4) == 0) return;
+    if (std::strncmp(table, "zdb_", 4) == 0) {
+        if (std::strcmp(table, "zdb_rollback_segs") == 0) m_onlineKnown = false;
+        return;
+    }
     ++m_usedUrec;
     m_changesPublished = false;
     int t = m_lastTable;

@@ -112,21 +112,28 @@ void EmbeddedSession::beginWrite(qint64 object) {
 
 int EmbeddedSession::rollbackSegment() {
     // Round robin over the online segments other than SYSTEM, which serves only when no other is online.
-    if (!m_segments && sqlite3_prepare_v2(m_db,
-                                          "SELECT segment_id FROM zdb_rollback_segs WHERE status = 'ONLINE' "
-                                          "ORDER BY segment_id = 0, segment_id",
-                                          -1, &m_segments, nullptr) != SQLITE_OK)
-        return 0;
-    int online[SessionRegistry::kSegments];
-    int n = 0;
-    while (n < SessionRegistry::kSegments && sqlite3_step(m_segments) == SQLITE_ROW) {
-        const int id = sqlite3_column_int(m_segments, 0);
-        if (id == 0 && n > 0) break;
-        online[n++] = id;
+    // The list is read again only when the file changed under another connection (or this session
+    // changed the segments), so that a transaction does not pay a query.
+    unsigned version = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    if (!m_onlineKnown || version != m_onlineVersion) {
+        m_online.clear();
+        if (!m_segments && sqlite3_prepare_v2(m_db,
+                                              "SELECT segment_id FROM zdb_rollback_segs WHERE status = "
+                                              "'ONLINE' ORDER BY segment_id = 0, segment_id",
+                                              -1, &m_segments, nullptr) != SQLITE_OK)
+            return 0;
+        while (sqlite3_step(m_segments) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(m_segments, 0);
+            if (id == 0 && !m_online.empty()) break;
+            m_online.push_back(id);
+        }
+        sqlite3_reset(m_segments);
+        m_onlineKnown = true;
+        m_onlineVersion = version;
     }
-    sqlite3_reset(m_segments);
-    if (n == 0) return 0;
-    return online[(m_transactions++ + static_cast<quint64>(m_live.slot)) % static_cast<quint64>(n)];
+    if (m_online.empty()) return 0;
+    return m_online[(m_transactions++ + static_cast<quint64>(m_live.slot)) % m_online.size()];
 }
 
 void EmbeddedSession::commit() {

@@ -176,6 +176,8 @@ Value activateLargeRb(EmbeddedSession& s, const QString&, std::vector<Value>& ar
         throw;
     }
     s.commit();
+    // A change of the dictionary: every session gives its next transactions the segments now online.
+    s.instance().registry().bumpCatalogStamp();
     return {};
 }
 

@@ -112,10 +112,9 @@ void EmbeddedSession::beginWrite(qint64 object) {
 
 int EmbeddedSession::rollbackSegment() {
     // Round robin over the online segments other than SYSTEM, which serves only when no other is online.
-    // The list is read again only when the file changed under another connection (or this session
-    // changed the segments), so that a transaction does not pay a query.
-    unsigned version = 0;
-    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    // The list is read again only when a session changed the dictionary (switching a segment does) or
+    // this session changed the segments, so that a transaction does not pay a query.
+    const quint64 version = m_instance->registry().catalogStamp();
     if (!m_onlineKnown || version != m_onlineVersion) {
         m_online.clear();
         if (!m_segments && sqlite3_prepare_v2(m_db,

@@ -127,10 +127,10 @@ private:
     bool m_waiting = false;
     qint64 m_waitObject = 0;
     sqlite3_stmt* m_segments = nullptr;
-    // The online rollback segments, read again when another connection or this session changed the file.
+    // The online rollback segments as of a dictionary stamp.
     std::vector<int> m_online;
     bool m_onlineKnown = false;
-    unsigned m_onlineVersion = 0;
+    quint64 m_onlineVersion = 0;
     quint64 m_transactions = 0;
     QHash<QString, sqlite3_stmt*> m_statements;
     QSet<sqlite3_stmt*> m_cached;

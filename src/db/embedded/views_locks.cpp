@@ -9,6 +9,7 @@
 #include "db/embedded/views.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace zu::db::embedded {
 

@@ -268,7 +268,7 @@ QString lockListText(EmbeddedSession& session, bool onlyWaited) {
 
 std::vector<SystemView> lockViews() {
     return {
-        live("V$TRANSACTION", 8,
+        live("V$TRANSACTION", 12,
              {
                  {"ADDR", "RAW(8)", nullptr},         {"XIDUSN", "NUMBER", nullptr},
                  {"XIDSLOT", "NUMBER", nullptr},      {"XIDSQN", "NUMBER", nullptr},
@@ -285,7 +285,7 @@ std::vector<SystemView> lockViews() {
                  {"USED_UBLK", "NUMBER", nullptr},    {"USED_UREC", "NUMBER", nullptr},
              },
              transactionRows),
-        live("V$LOCKED_OBJECT", 8,
+        live("V$LOCKED_OBJECT", 12,
              {
                  {"XIDUSN", "NUMBER", nullptr},
                  {"XIDSLOT", "NUMBER", nullptr},
@@ -298,7 +298,7 @@ std::vector<SystemView> lockViews() {
                  {"LOCKED_MODE", "NUMBER", nullptr},
              },
              lockedObjectRows),
-        live("V$LOCK", 8,
+        live("V$LOCK", 12,
              {
                  {"ADDR", "RAW(8)", nullptr},
                  {"KADDR", "RAW(8)", nullptr},
@@ -312,7 +312,7 @@ std::vector<SystemView> lockViews() {
                  {"BLOCK", "NUMBER", nullptr},
              },
              lockRows),
-        live("V$ROLLSTAT", 8,
+        live("V$ROLLSTAT", 12,
              {
                  {"USN", "NUMBER", nullptr},
                  {"LATCH", "NUMBER", nullptr},

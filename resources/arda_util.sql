@@ -66,20 +66,20 @@ END ARDA_SYS;
 /
 
 -- The lock list: one record per locked row, ended by "##", fields separated by "#*":
--- SERIAL# (under the heading USER: the lock page kills CONN. with it), TABLE, CONN. (SID), SECONDS, ROWID,
--- OWNER, SQLTXTID. 'Y': only when a session waits.
+-- USER, TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID, SERIAL# (the lock page kills CONN. with it).
+-- 'Y': only when a session waits.
 CREATE OR REPLACE FUNCTION ARDA_UTIL.SHOWLOCK (P_SAMOWAIT IN VARCHAR2) RETURN VARCHAR2 IS
     V_OUT VARCHAR2(32767);
 BEGIN
-    FOR R IN (SELECT S.SERIAL#, O.OBJECT_NAME, S.SID, S.LAST_CALL_ET,
+    FOR R IN (SELECT S.USERNAME, S.SERIAL#, O.OBJECT_NAME, S.SID, S.LAST_CALL_ET,
                      DBMS_ROWID.ROWID_CREATE(1, S.ROW_WAIT_OBJ#, S.ROW_WAIT_FILE#, S.ROW_WAIT_BLOCK#, S.ROW_WAIT_ROW#) RID,
                      O.OWNER, S.SQL_HASH_VALUE
                 FROM V$LOCKED_OBJECT L, V$SESSION S, DBA_OBJECTS O
                WHERE S.SID = L.SESSION_ID AND O.OBJECT_ID = L.OBJECT_ID
                  AND (P_SAMOWAIT = 'N' OR EXISTS (SELECT 1 FROM V$SESSION W WHERE W.LOCKWAIT IS NOT NULL)))
     LOOP
-        V_OUT := V_OUT || R.SERIAL# || '#*' || R.OBJECT_NAME || '#*' || R.SID || '#*' || R.LAST_CALL_ET || '#*'
-                 || R.RID || '#*' || R.OWNER || '#*' || R.SQL_HASH_VALUE || '##';
+        V_OUT := V_OUT || R.USERNAME || '#*' || R.OBJECT_NAME || '#*' || R.SID || '#*' || R.LAST_CALL_ET || '#*'
+                 || R.RID || '#*' || R.OWNER || '#*' || R.SQL_HASH_VALUE || '#*' || R.SERIAL# || '##';
     END LOOP;
     RETURN V_OUT;
 END;

@@ -245,9 +245,10 @@ TEST_F(Live, LockListShowsTheRowsOfOpenTransactionsAndWhoWaits) {
     const QStringList records = list.split(QStringLiteral("##"), Qt::SkipEmptyParts);
     ASSERT_EQ(records.size(), 1) << list.toStdString();
     const QStringList f = records[0].split(QStringLiteral("#*"));
-    ASSERT_EQ(f.size(), 7);
-    // The first field is the holder's serial#: the lock page kills SID (third field) with it.
-    EXPECT_EQ(f[0], queryRows(*zula, QStringLiteral("select serial# from v$session where username = "
+    ASSERT_EQ(f.size(), 8);
+    EXPECT_EQ(f[0], QStringLiteral("ARDA_UTIL"));
+    // The last field is the holder's serial#: the lock page kills SID (third field) with it.
+    EXPECT_EQ(f[7], queryRows(*zula, QStringLiteral("select serial# from v$session where username = "
                                                     "'ARDA_UTIL'"))
                         .value(0));
     EXPECT_EQ(f[1], QStringLiteral("T1"));
@@ -847,7 +848,7 @@ TEST_F(Live, TransactionViewsShowTheOpenTransactionUntilItEnds) {
         ASSERT_EQ(records.size(), 3u);
         QStringList found;
         for (const QStringList& r : records) {
-            EXPECT_EQ(r[0], serial);
+            EXPECT_EQ(r[7], serial);
             EXPECT_EQ(r[2], sid);
             found << queryRows(*zula,
                                QStringLiteral("select * from %1.%2 where ROWID='%3'").arg(r[5], r[1], r[4]))
@@ -961,22 +962,22 @@ TEST_F(Live, AWaitingWriterShowsWithItsBlockerAndKillingTheBlockerFreesIt) {
     ASSERT_EQ(records.size(), 2u);
     const QString blockerSerial =
         queryRows(*sys, QStringLiteral("select serial# from v$session where sid = ") + blockerSid).value(0);
-    EXPECT_EQ(records[0][0], blockerSerial);
+    EXPECT_EQ(records[0][7], blockerSerial);
     EXPECT_EQ(records[0][1], QStringLiteral("T1"));
     EXPECT_EQ(records[0][2], blockerSid);
     EXPECT_EQ(queryRows(*sys, QStringLiteral("select code_1 from %1.%2 where ROWID='%3'")
                                   .arg(records[0][5], records[0][1], records[0][4])),
               QStringList{"X3"});
     EXPECT_EQ(
-        records[1][0],
+        records[1][7],
         queryRows(*sys, QStringLiteral("select serial# from v$session where sid = ") + waiterSid).value(0));
     EXPECT_EQ(records[1][1], QStringLiteral("T2"));
     EXPECT_EQ(records[1][2], waiterSid);
     EXPECT_EQ(records[1][4], QString());
     EXPECT_EQ(records[1][5], QStringLiteral("ZULA"));
 
-    // The lock page's kill: SID from the third field, serial# from the first.
-    execute(*sys, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2'").arg(records[0][2], records[0][0]));
+    // The lock page's kill: SID from the third field, serial# from the last.
+    execute(*sys, QStringLiteral("ALTER SYSTEM KILL SESSION '%1,%2'").arg(records[0][2], records[0][7]));
     EXPECT_EQ(waiter.answer(), QStringList{"DONE 1"});
     EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$session where lockwait is not null")),
               QStringList{"0"});

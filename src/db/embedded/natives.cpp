@@ -117,8 +117,9 @@ Value objectName(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     return o ? Value(o->name) : Value();
 }
 
-// ARDA_UTIL.SHOWLOCK('Y'|'N'): one record per locked row ended by "##", fields separated by "#*": the
-// session's SERIAL#, TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID; then one per waiting session.
+// ARDA_UTIL.SHOWLOCK('Y'|'N'): one record per locked row ended by "##", fields separated by "#*": USER,
+// TABLE, CONN. (SID), SECONDS, ROWID, OWNER, SQLTXTID and the session's SERIAL# (so that a kill of CONN. hits
+// this session and not one that took its SID since); then one per waiting session.
 // With 'Y' nothing unless someone waits (every writer of an instance queues behind the one transaction).
 Value showLock(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     const QString text = lockListText(s, args[0].AsString().trimmed().toUpper() == u"Y");

@@ -233,9 +233,10 @@ QString lockListText(EmbeddedSession& session, bool onlyWaited) {
     QString waiting;
     for (const Session* w : p.waiters) {
         const ObjectInfo* o = w->waitObject > 0 ? cat->byId(w->waitObject) : nullptr;
-        waiting += record({QString::number(w->serial), o ? o->name : QString(), QString::number(w->sid),
-                           QString::number(seconds(state.nowMs, w->waitSinceMs)), QString(),
-                           o ? o->owner : QString(), QString::number(w->sqlHash)});
+        waiting +=
+            record({w->username, o ? o->name : QString(), QString::number(w->sid),
+                    QString::number(seconds(state.nowMs, w->waitSinceMs)), QString(),
+                    o ? o->owner : QString(), QString::number(w->sqlHash), QString::number(w->serial)});
     }
     // The holder's rows, as many as a PL/SQL VARCHAR2 holds beside the waiters and a closing note.
     constexpr qsizetype kLimit = 32767, kNote = 100;
@@ -250,8 +251,8 @@ QString lockListText(EmbeddedSession& session, bool onlyWaited) {
         for (const SessionRegistry::Lock& l : p.locked.rows) {
             const ObjectInfo* o = l.objectId > 0 ? cat->byId(l.objectId) : nullptr;
             if (!o) continue;
-            const QString r =
-                record({serial, o->name, sid, secs, rowidText(l.objectId, l.rowid), o->owner, hash});
+            const QString r = record(
+                {h.username, o->name, sid, secs, rowidText(l.objectId, l.rowid), o->owner, hash, serial});
             const qsizetype size = r.toUtf8().size();
             if (bytes + size > kLimit) break;
             bytes += size;
@@ -260,8 +261,8 @@ QString lockListText(EmbeddedSession& session, bool onlyWaited) {
         }
         // Rows left out are said in a record of their own (no ROWID: the lock page selects nothing for it).
         if (const qint64 more = p.locked.distinctRows - shown; more > 0)
-            rows += record(
-                {serial, QStringLiteral("(%1 more rows)").arg(more), sid, secs, QString(), QString(), hash});
+            rows += record({h.username, QStringLiteral("(%1 more rows)").arg(more), sid, secs, QString(),
+                            QString(), hash, serial});
     }
     return rows + waiting;
 }

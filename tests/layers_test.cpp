@@ -34,7 +34,9 @@ const std::map<QString, QStringList>& layers() {
         {"palvin", {"palvin/general/ui", "palvin/datasets/ui"}},
         {"kestor/core", {"logon"}},
         {"kestor/shell", {"kestor/core", "shared"}},
-        {"kestor", {"kestor/shell"}},
+        {"kestor/sessions", {"kestor/core"}},
+        {"kestor/sessions/ui", {"kestor/sessions", "kestor/shell"}},
+        {"kestor", {"kestor/shell", "kestor/sessions/ui"}},
         {"tools/zdb", {"db"}},
         {"tools/zdbf", {"palvin/dbf"}},
     };

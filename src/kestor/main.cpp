@@ -1,4 +1,5 @@
 #include "db/instances.h"
+#include "kestor/sessions/ui/fmsistem.h"
 #include "kestor/shell/fmmonitor.h"
 #include "kestor/shell/windowregistry.h"
 #include "shared/qtdialogs.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
 
     // Each area registers its windows here (register…Windows(windows)) as it is built.
     zu::kestor::WindowRegistry windows;
+    zu::kestor::registerSessionWindows(windows);
 
     zu::kestor::TfmMonitor monitor(QApplication::arguments(), std::move(windows));
     monitor.show();

@@ -1,0 +1,103 @@
+#include "kestor/sessions/sessionrules.h"
+
+#include "db/identifier.h"
+#include "ground/error.h"
+
+namespace zu::kestor {
+
+namespace {
+
+const QString kUserLineWithLog = QStringLiteral(
+    "substr(username,1,25) i_USERNAME,log.log_ipluser, log.log_datefrom,SID,substr(osUser,1,25) "
+    "i_OSUSER,");
+const QString kUserLine =
+    QStringLiteral("substr(username,1,25) i_USERNAME,SID,substr(osUser,1,25) i_OSUSER,");
+const QString kLogJoin =
+    QStringLiteral(" left outer join zula.isec_log log on log.log_station = terminal and "
+                   "log.log_conn = sid and log_dateto is null");
+
+} // namespace
+
+SessionBinds sessionBinds(const SessionFilters& f) {
+    SessionBinds b;
+    b.active = f.active ? QStringLiteral("ACTIVE") : QStringLiteral("ALL");
+    b.upor = f.upor.isEmpty() ? QStringLiteral("ALL") : f.upor.toUpper() + u'%';
+    b.osUpor = f.osUpor.isEmpty() ? QStringLiteral("ALL") : f.osUpor.toUpper() + u'%';
+    b.prog = f.prog.isEmpty() ? QStringLiteral("ALL") : u'%' + f.prog.toUpper() + u'%';
+    return b;
+}
+
+QString sessionOrderLine(const QString& order) {
+    if (order.trimmed().isEmpty()) return {};
+    if (!db::isColumnOrderList(order))
+        throw Error(QStringLiteral("Zaporedje sej \"%1\" ni veljavno.").arg(order));
+    return QStringLiteral("ORDER BY ") + order;
+}
+
+QStringList sessionSql(bool withLogUser, const QString& order) {
+    return {
+        QStringLiteral("select "),
+        withLogUser ? kUserLineWithLog : kUserLine,
+        QStringLiteral("  LOGON_TIME,TERMINAL,substr(PROGRAM,1,50)  i_PROGRAM ,TADDR,substr(MACHINE,1,20)  "
+                       "i_MACHINE,substr(MODULE,1,20)  i_MODULE,STATUS,"),
+        QStringLiteral("  rawToHex(SADDR) SADDR,SERIAL#,AUDSID,rawToHex(PADDR) PADDR,"),
+        QStringLiteral("  USER#,COMMAND,LOCKWAIT,"),
+        QStringLiteral("  SERVER,SCHEMA# ,substr(SCHEMANAME,1,10)  i_SCHEMANAME,  PROCESS,"),
+        QStringLiteral("  TYPE,rawToHex(SQL_ADDRESS) SQL_ADDRESS,SQL_HASH_VALUE,"),
+        QStringLiteral("  rawToHex(PREV_SQL_ADDR) PREV_SQL_ADDR,PREV_HASH_VALUE ,"),
+        QStringLiteral("  MODULE_HASH,"),
+        QStringLiteral("  ACTION,ACTION_HASH,CLIENT_INFO,FIXED_TABLE_SEQUENCE,"),
+        QStringLiteral("  ROW_WAIT_OBJ#,ROW_WAIT_FILE# ,ROW_WAIT_ROW#  ,LAST_CALL_ET"),
+        QStringLiteral(" from v$session"),
+        withLogUser ? kLogJoin : QString(),
+        QStringLiteral(" where not username is null and"),
+        QStringLiteral("           (:active='ALL' or (status='ACTIVE' and last_call_et<>0)) and"),
+        QStringLiteral("           (:upor='ALL' or upper(username) like :upor) and"),
+        QStringLiteral("            (:OSupor='ALL' or upper(OSUser) like :OSUpor) and"),
+        QStringLiteral("            (:prog='ALL' or upper(program) like :prog)"),
+        QString(),
+        sessionOrderLine(order),
+    };
+}
+
+std::optional<QString> titleOrder(const QString& title) {
+    QString name = title.trimmed().toUpper();
+    if (name.startsWith(QLatin1String("I_"))) name = name.mid(2, 50);
+    if (!db::isPlainIdentifier(name, db::kLongIdentifier)) return std::nullopt;
+    return name;
+}
+
+bool isSessionNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 12) return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+namespace {
+void checkNumbers(const QString& sid, const QString& serial) {
+    if (!isSessionNumber(sid) || !isSessionNumber(serial))
+        throw Error(QStringLiteral("Neveljavna številka seje: \"%1,%2\"").arg(sid, serial));
+}
+} // namespace
+
+QString killStatement(const QString& sid, const QString& serial, bool immediate) {
+    checkNumbers(sid, serial);
+    return QStringLiteral("ALTER SYSTEM KILL SESSION '") + sid + u',' + serial + u'\'' +
+           (immediate ? QStringLiteral(" IMMEDIATE") : QString());
+}
+
+QStringList traceBlock(const QString& sid, const QString& serial, bool on) {
+    checkNumbers(sid, serial);
+    return {QStringLiteral("begin"),
+            QStringLiteral("sys.dbms_system.set_sql_trace_in_session(") + sid + u',' + serial + u',' +
+                (on ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) + QStringLiteral(");"),
+            QStringLiteral("end;")};
+}
+
+QString multiKillReport(int sessions, int failed) {
+    if (failed <= 0) return QStringLiteral("SESSIONS WERE KILLED.");
+    return QStringLiteral("%1 OF %2 SESSIONS WERE NOT KILLED.").arg(failed).arg(sessions);
+}
+
+} // namespace zu::kestor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace zu::kestor {
+
+// What the sessions page computes: the session list's statement and variables, the order a column title
+// gives, and the statements that act on a session. No windows.
+
+// The filters of the bottom bar as they are typed.
+struct SessionFilters {
+    QString upor;   // "Upor:" — user names that begin with it
+    QString osUpor; // "UporOS:" — operating-system users that begin with it
+    QString prog;   // "Prog:" — programs that contain it
+    bool active = false;
+};
+
+// The values of the variables active, upor, OSupor and prog; "ALL" stands for an empty filter.
+struct SessionBinds {
+    QString active, upor, osUpor, prog;
+};
+SessionBinds sessionBinds(const SessionFilters& filters);
+
+// quSession's lines; withLogUser joins the application's log-on record (ZULA.ISEC_LOG). The order must be
+// an order list that may go into a statement (see db::isColumnOrderList); empty gives no ORDER BY.
+QStringList sessionSql(bool withLogUser, const QString& order);
+// The last line for an order ("ORDER BY ..." or empty).
+QString sessionOrderLine(const QString& order);
+
+// The column a title click orders by: the title in upper case, a leading "I_" dropped (the shortened
+// display columns order by the underlying column). Nothing when the title is not a column name that may
+// go into a statement.
+std::optional<QString> titleOrder(const QString& title);
+
+// A session number or serial number as it may stand in a statement: digits only.
+bool isSessionNumber(const QString& text);
+// "ALTER SYSTEM KILL SESSION 'sid,serial'" [+ " IMMEDIATE"]; both numbers must pass isSessionNumber.
+QString killStatement(const QString& sid, const QString& serial, bool immediate);
+// The block that switches SQL trace of a session on or off (numbers as for killStatement).
+QStringList traceBlock(const QString& sid, const QString& serial, bool on);
+
+// The report after a kill of several sessions.
+QString multiKillReport(int sessions, int failed);
+
+} // namespace zu::kestor

@@ -1,0 +1,70 @@
+// The session list's variables, orders and the statements that act on a session.
+#include "ground/error.h"
+#include "kestor/sessions/sessionrules.h"
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace zu::kestor;
+
+TEST(SessionRules, FiltersBecomeVariablesWithAllForAnEmptyFilter) {
+    struct Case {
+        SessionFilters filters;
+        SessionBinds binds;
+    };
+    const Case cases[] = {
+        {{"", "", "", false}, {"ALL", "ALL", "ALL", "ALL"}},
+        {{"SC", "", "", false}, {"ALL", "SC%", "ALL", "ALL"}},
+        {{"", "", "SQL", false}, {"ALL", "ALL", "ALL", "%SQL%"}},
+        {{"zu", "ad", "sqlplus", true}, {"ACTIVE", "ZU%", "AD%", "%SQLPLUS%"}},
+        // What is typed stays a value: a quote cannot reach the statement.
+        {{"X' OR '1'='1", "", "", false}, {"ALL", "X' OR '1'='1%", "ALL", "ALL"}},
+    };
+    for (const Case& c : cases) {
+        const SessionBinds b = sessionBinds(c.filters);
+        EXPECT_EQ(b.active, c.binds.active) << c.filters.upor.toStdString();
+        EXPECT_EQ(b.upor, c.binds.upor) << c.filters.upor.toStdString();
+        EXPECT_EQ(b.osUpor, c.binds.osUpor) << c.filters.upor.toStdString();
+        EXPECT_EQ(b.prog, c.binds.prog) << c.filters.upor.toStdString();
+    }
+}
+
+TEST(SessionRules, ATitleOrdersOnlyByAColumnName) {
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {"I_USERNAME", "USERNAME"},
+        {"i_program", "PROGRAM"},
+        {"SERIAL#", "SERIAL#"},
+        {"LAST_CALL_ET", "LAST_CALL_ET"},
+        {"Statistic Name", std::nullopt},
+        {"SID; DROP TABLE X", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [title, order] : cases)
+        EXPECT_EQ(titleOrder(title), order) << title.toStdString();
+}
+
+TEST(SessionRules, TheSessionListOrdersOnlyByAValidOrderList) {
+    EXPECT_EQ(sessionSql(false, "USERNAME").last(), "ORDER BY USERNAME");
+    EXPECT_EQ(sessionSql(false, "LOGON_TIME DESC, SID ASC").last(), "ORDER BY LOGON_TIME DESC, SID ASC");
+    EXPECT_EQ(sessionSql(false, "").last(), "");
+    EXPECT_THROW(sessionSql(false, "SID; delete from zula.t"), zu::Error);
+    EXPECT_THROW(sessionSql(false, "(select 1 from dual)"), zu::Error);
+    EXPECT_EQ(sessionSql(true, "SID").at(12).trimmed().left(15), "left outer join");
+    EXPECT_EQ(sessionSql(false, "SID").at(12), "");
+}
+
+TEST(SessionRules, KillAndTraceTakeSessionNumbersOnly) {
+    EXPECT_EQ(killStatement("12", "345", true), "ALTER SYSTEM KILL SESSION '12,345' IMMEDIATE");
+    EXPECT_EQ(killStatement("12", "345", false), "ALTER SYSTEM KILL SESSION '12,345'");
+    EXPECT_EQ(traceBlock("7", "9", true).join('\n'),
+              "begin\nsys.dbms_system.set_sql_trace_in_session(7,9,TRUE);\nend;");
+    for (const QString& bad : {QString("SCOTT"), QString("1' immediate --"), QString(""), QString("-1")}) {
+        EXPECT_THROW(killStatement("12", bad, true), zu::Error) << bad.toStdString();
+        EXPECT_THROW(traceBlock(bad, "1", false), zu::Error) << bad.toStdString();
+    }
+}
+
+TEST(SessionRules, TheReportOfSeveralKillsCountsTheFailures) {
+    EXPECT_EQ(multiKillReport(3, 0), "SESSIONS WERE KILLED.");
+    EXPECT_EQ(multiKillReport(3, 1), "1 OF 3 SESSIONS WERE NOT KILLED.");
+}

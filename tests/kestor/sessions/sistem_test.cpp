@@ -1,0 +1,255 @@
+// "SQL ZURODUD" as a real window (offscreen) on a real embedded instance, with other programs' sessions
+// to list, order and kill.
+#include "db/oracle.h"
+#include "kestor/core/kestorsession.h"
+#include "kestor/sessions/ui/fmsistem.h"
+#include "kestor/shell/themeddbgrid.h"
+#include "kestor/shell/windowregistry.h"
+#include "support/qtprinters.h"
+#include "support/scripteddialogs.h"
+#include "support/testfiles.h"
+#include "support/testinstance.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zu::kestor;
+using zu::test::ScopedDialogs;
+using zu::test::TestInstance;
+
+namespace {
+
+// Another program with one session on the instance, driven line by line.
+class Probe {
+public:
+    Probe(const TestInstance& db, const QString& user) {
+        m_p.start(zu::test::binaryPath(QStringLiteral("db_session_probe")), {db.name(), user, db.password()});
+        const QString ready = line();
+        EXPECT_TRUE(ready.startsWith(QLatin1String("READY "))) << ready.toStdString();
+    }
+    ~Probe() { quit(); }
+    // The first line of the answer that ends a command (DONE ... or ERROR ...).
+    QString ask(const QString& command) {
+        m_p.write((command + u'\n').toUtf8());
+        m_p.waitForBytesWritten(5000);
+        for (;;) {
+            const QString l = line();
+            if (l.isEmpty() || l.startsWith(QLatin1String("DONE")) || l.startsWith(QLatin1String("ERROR")))
+                return l;
+        }
+    }
+    void quit() {
+        if (m_p.state() != QProcess::Running) return;
+        m_p.write("EXIT\n");
+        if (!m_p.waitForFinished(10000)) m_p.kill();
+    }
+
+private:
+    QString line() {
+        QElapsedTimer t;
+        t.start();
+        while (!m_p.canReadLine())
+            if (t.elapsed() > 20000 || !m_p.waitForReadyRead(1000)) {
+                if (t.elapsed() > 20000 || m_p.state() != QProcess::Running) return {};
+            }
+        return QString::fromUtf8(m_p.readLine()).trimmed();
+    }
+    QProcess m_p;
+};
+
+class SistemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db = std::make_unique<TestInstance>(TestInstance::standardScripts());
+        db->run("create user SCOTT identified by test;\ngrant connect to SCOTT;\n"
+                "create user SCHMIDT identified by test;\ngrant connect to SCHMIDT;\n");
+    }
+    static void TearDownTestSuite() { db.reset(); }
+
+    void SetUp() override {
+        session.osOracle.LogonDatabase = db->name();
+        session.osOracle.LogonUsername = QStringLiteral("SYSTEM");
+        session.osOracle.LogonPassword = db->password();
+        session.osOracle.ConnectAs = zu::db::caNormal;
+        session.osOracle.LogOn();
+        window = std::make_unique<TfmSistem>(session, [](TKestorChild*) { return nullptr; });
+        window->show();
+        window->FormActivate();
+    }
+    void TearDown() override { window.reset(); }
+
+    // The session number of the only session of a user.
+    QString sidOf(const QString& user) {
+        zu::db::TOracleDataSet ds(&session.osOracle);
+        ds.SQL = QStringList{"select sid from v$session where username = :u"};
+        ds.DeclareVariable("u", zu::db::otString);
+        ds.SetVariable("u", user);
+        ds.Open();
+        EXPECT_EQ(ds.RecordCount(), 1) << user.toStdString();
+        return ds.Fields(0).AsString();
+    }
+    // The listed values of a column, in list order.
+    QStringList column(const QString& name) {
+        QStringList out;
+        auto& ds = window->quSession;
+        ds.Last();
+        for (int r = 1; r <= ds.RecordCount(); ++r)
+            out << ds.value(r - 1, ds.FieldByName(name).Index()).AsString();
+        return out;
+    }
+    // Makes the row of a session current; its row number (0-based).
+    int locateSid(const QString& sid) {
+        auto& ds = window->quSession;
+        EXPECT_TRUE(ds.Locate("SID", zu::db::Value(sid.toLongLong()))) << sid.toStdString();
+        return ds.RecNo() - 1;
+    }
+    // Selects these rows (as Ctrl+click does), and no others.
+    void selectRows(const QList<int>& rows) {
+        auto* sel = window->sbgSession->selectionModel();
+        sel->clearSelection();
+        for (int row : rows)
+            sel->select(window->sbgSession->model()->index(row, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static std::unique_ptr<TestInstance> db;
+    KestorSession session;
+    std::unique_ptr<TfmSistem> window;
+};
+std::unique_ptr<TestInstance> SistemTest::db;
+
+TEST_F(SistemTest, ActivationShowsTheSessionsPageWithTheDetailsOfTheCurrentSession) {
+    EXPECT_EQ(window->windowTitle(), "SQL ZURODUD");
+    EXPECT_EQ(window->pcSistem->currentWidget(), window->tsSeje);
+    EXPECT_TRUE(window->quSession.Active());
+    EXPECT_FALSE(window->btAnalyze->isEnabled());
+    EXPECT_EQ(window->btAnalyze->toolTip(), "Ni še na voljo");
+    EXPECT_TRUE(column("I_USERNAME").contains("SYSTEM"));
+    EXPECT_TRUE(window->quAllSessInfo.Active());
+    EXPECT_FALSE(window->edBlockGets->text().isEmpty());
+    EXPECT_TRUE(window->dbgSessInfo->isVisible());
+    EXPECT_FALSE(window->mePrikaziSQL->isVisible());
+}
+
+TEST_F(SistemTest, TheFiltersListWhatTheySay) {
+    Probe scott(*db, "SCOTT"), schmidt(*db, "SCHMIDT"), zula(*db, "ZULA");
+    struct Case {
+        QString upor, osUpor, prog;
+        QStringList users; // the distinct users listed, sorted
+    };
+    const Case cases[] = {
+        {"", "", "", {"SCHMIDT", "SCOTT", "SYSTEM", "ZULA"}},
+        {"SC", "", "", {"SCHMIDT", "SCOTT"}},
+        {"sco", "", "", {"SCOTT"}},
+        {"", "", "probe", {"SCHMIDT", "SCOTT", "ZULA"}},
+        {"Z", "", "PROBE", {"ZULA"}},
+        {"", "NOBODY", "", {}},
+    };
+    for (const Case& c : cases) {
+        window->edUpor->setText(c.upor);
+        window->edOSUpor->setText(c.osUpor);
+        window->edProg->setText(c.prog);
+        window->btSession->click();
+        QStringList users = column("I_USERNAME");
+        users.removeDuplicates();
+        users.sort();
+        EXPECT_EQ(users, c.users) << (c.upor + "/" + c.osUpor + "/" + c.prog).toStdString();
+    }
+}
+
+TEST_F(SistemTest, ATitleClickOrdersTheListAndTheOrderHoldsForLaterRefreshes) {
+    Probe scott(*db, "SCOTT"), zula(*db, "ZULA"), schmidt(*db, "SCHMIDT");
+    session.current.currSessionOrder = "SID";
+    window->btSession->click();
+    emit window->sbgSession->titleClick(window->quSession.FieldByName("I_USERNAME").Index());
+    EXPECT_EQ(session.current.currSessionOrder, "USERNAME");
+    window->btSession->click();
+    const QStringList users = column("I_USERNAME");
+    QStringList sorted = users;
+    sorted.sort();
+    EXPECT_EQ(users, sorted);
+    EXPECT_EQ(window->quSession.SQL.last(), "ORDER BY USERNAME");
+
+    // A title that is no column name leaves the order as it was.
+    emit window->sbgSession->titleClick(-1);
+    EXPECT_EQ(session.current.currSessionOrder, "USERNAME");
+    // No order at all.
+    session.current.currSessionOrder.clear();
+    window->btSession->click();
+    EXPECT_EQ(window->quSession.SQL.last(), "");
+}
+
+TEST_F(SistemTest, ARefreshKeepsTheCurrentSession) {
+    Probe a(*db, "SCOTT"), b(*db, "ZULA");
+    const QString sid = sidOf("ZULA");
+    window->btSession->click();
+    locateSid(sid);
+    Probe c(*db, "SCHMIDT"); // a new row before or after it
+    window->btSession->click();
+    EXPECT_EQ(window->quSession.FieldByName("SID").AsString(), sid);
+}
+
+TEST_F(SistemTest, KillingTheCurrentSessionOfAnotherProgramWithoutASelection) {
+    Probe victim(*db, "SCOTT");
+    const QString sid = sidOf("SCOTT");
+    window->btSession->click();
+    locateSid(sid);
+    selectRows({});
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes);
+    window->btSessKillSess->click();
+    EXPECT_EQ(dialogs->texts(), (QStringList{"KILL SESSION :" + sid, "SESSION WAS KILLED"}));
+    EXPECT_TRUE(victim.ask("Q select 1 from dual").contains("ORA-00028"));
+}
+
+TEST_F(SistemTest, KillingThreeSessionsWithOneFailingSaysSo) {
+    Probe a(*db, "SCOTT"), b(*db, "SCHMIDT"), c(*db, "ZULA");
+    const QString sa = sidOf("SCOTT"), sb = sidOf("SCHMIDT"), sc = sidOf("ZULA");
+    window->btSession->click();
+    selectRows({locateSid(sa), locateSid(sb), locateSid(sc)});
+    b.quit(); // its session is gone before the kill
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes);
+    window->cbImmediate->setChecked(false);
+    window->btSessKillSess->click();
+    EXPECT_EQ(dialogs->texts(), (QStringList{"KILL 3 SESSIONS?", "KILLING SESSION NOT COMPLETED",
+                                             "1 OF 3 SESSIONS WERE NOT KILLED."}));
+    EXPECT_TRUE(a.ask("Q select 1 from dual").contains("ORA-00028"));
+    EXPECT_TRUE(c.ask("Q select 1 from dual").contains("ORA-00028"));
+}
+
+TEST_F(SistemTest, TraceSwitchesOnAndOffForTheCurrentSession) {
+    Probe a(*db, "ZULA");
+    window->btSession->click();
+    locateSid(sidOf("ZULA"));
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes).answer(zu::mrYes).answer(zu::mrNo);
+    window->btTraceON->click();
+    window->btTraceOff->click();
+    window->btTraceON->click(); // answered No: nothing runs
+    EXPECT_EQ(dialogs->texts(), (QStringList{"Vklop SLEDENJA?", "TRACE ACTIVATED", "Izklop SLEDENJA ?",
+                                             "TRACE STOPED", "Vklop SLEDENJA?"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SistemTest, TheSystemItemOpensTheWindow) {
+    WindowRegistry windows;
+    registerSessionWindows(windows);
+    const WindowRegistry::Factory* make = windows.find("mnSistem");
+    ASSERT_NE(make, nullptr);
+    std::unique_ptr<TKestorChild> made((*make)(session, [](TKestorChild*) { return nullptr; }));
+    EXPECT_NE(qobject_cast<TfmSistem*>(made.get()), nullptr);
+}
+
+} // namespace

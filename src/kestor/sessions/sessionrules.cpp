@@ -100,4 +100,81 @@ QString multiKillReport(int sessions, int failed) {
     return QStringLiteral("%1 OF %2 SESSIONS WERE NOT KILLED.").arg(failed).arg(sessions);
 }
 
+QStringList lockHeadings() {
+    return {QStringLiteral("USER"),    QStringLiteral("TABLE"), QStringLiteral("CONN."),
+            QStringLiteral("SECONDS"), QStringLiteral("ROWID"), QStringLiteral("OWNER"),
+            QStringLiteral("SQLTXTID")};
+}
+
+QList<QStringList> parseLockText(const QString& text) {
+    QList<QStringList> records;
+    const QString end = QStringLiteral("##");
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(end); at >= 0; at = text.indexOf(end, from)) {
+        const QStringList parts = text.mid(from, at - from).split(QStringLiteral("#*"));
+        from = at + end.size();
+        QStringList fields;
+        for (int i = 0; i < kLockColumns; ++i) {
+            QString field = i < parts.size() ? parts[i] : QString();
+            while (!field.isEmpty() && field.back().isSpace())
+                field.chop(1);
+            fields << field;
+        }
+        records << fields;
+    }
+    return records;
+}
+
+QString lockedRowSql(const QString& owner, const QString& table) {
+    if (table.trimmed().isEmpty()) throw Error(QStringLiteral("Zaklenjena vrstica nima tabele."));
+    const db::ObjectName name{owner.trimmed(), table.trimmed()};
+    return QStringLiteral("SELECT * FROM ") + name.sql() + QStringLiteral(" WHERE ROWID=:rid");
+}
+
+QStringList transactionSessionsSql() {
+    return {
+        QStringLiteral(" SELECT SUBSTR (se.username, 1, 12)    UserName,"),
+        QStringLiteral("        SUBSTR (TO_CHAR (se.sid), 1, 5)       Conn,"),
+        QStringLiteral("        (SYSDATE- TO_DATE (tr.start_time, 'MM/DD/YY HH24:MI:SS'))* 86400 Sec,"),
+        QStringLiteral("        SUBSTR (tr.start_time, 1, 17)         StartTime,"),
+        QStringLiteral("        tr.cr_change                          Changed,"),
+        QStringLiteral("        cr_get                                Get,"),
+        QStringLiteral("        tr.used_urec                          Used,"),
+        QStringLiteral("        se.serial#                               Serial,"),
+        QStringLiteral("        se.sql_hash_value                     currSQL"),
+        QStringLiteral("    FROM v$transaction tr, v$session se"),
+        QStringLiteral("   WHERE se.saddr = tr.ses_addr"),
+    };
+}
+
+QStringList transactionObjectsSql() {
+    return {
+        QStringLiteral("SELECT tr.addr addr,"),
+        QStringLiteral("       SUBSTR (arda_util.arda_sys.ObjectName (lo.object_id), 1, 15)"),
+        QStringLiteral("           ObjectName,"),
+        QStringLiteral("       SUBSTR (lo.oracle_username, 1, 12)"),
+        QStringLiteral("           UserName,"),
+        QStringLiteral("       SUBSTR (TO_CHAR (se.sid), 1, 5)"),
+        QStringLiteral("           Conn,"),
+        QStringLiteral("       (SYSDATE - TO_DATE (tr.start_time, 'MM/DD/YY HH24:MI:SS'))"),
+        QStringLiteral("               * 86400 Sec,"),
+        QStringLiteral("       SUBSTR (tr.start_time, 1, 17)"),
+        QStringLiteral("           StartTime,"),
+        QStringLiteral("       tr.cr_change"),
+        QStringLiteral("           Changed,"),
+        QStringLiteral("       cr_get"),
+        QStringLiteral("           Get,"),
+        QStringLiteral("       tr.used_urec"),
+        QStringLiteral("           Used,"),
+        QStringLiteral("       se.serial# serial,"),
+        QStringLiteral("       se.sql_hash_value"),
+        QStringLiteral("           currSQL"),
+        QStringLiteral("  FROM v$transaction tr, v$locked_object lo, v$session se"),
+        // The whole transaction id: the sequence number alone repeats across undo slots.
+        QStringLiteral(" WHERE tr.xidusn = lo.xidusn AND tr.xidslot = lo.xidslot AND tr.xidsqn = lo.xidsqn"),
+        QStringLiteral("   AND se.saddr = tr.ses_addr"),
+        QString(),
+    };
+}
+
 } // namespace zu::kestor

@@ -45,4 +45,22 @@ QStringList traceBlock(const QString& sid, const QString& serial, bool on);
 // The report after a kill of several sessions.
 QString multiKillReport(int sessions, int failed);
 
+// The lock list's columns, in the order of showlock's fields.
+inline constexpr int kLockColumns = 7;
+enum LockField { lkUser, lkTable, lkConn, lkSeconds, lkRowid, lkOwner, lkSqlTextId };
+QStringList lockHeadings();
+
+// showlock's text: records ended by "##", fields separated by "#*", each field without trailing blanks.
+// Every record has exactly kLockColumns fields (missing ones empty, extra ones dropped). Nothing is cut.
+QList<QStringList> parseLockText(const QString& text);
+
+// The locked row of a lock record: "SELECT * FROM owner.table WHERE ROWID=:rid" with the names as they
+// may stand in a statement (quoted when they are not plain names). zu::Error for an empty table name.
+QString lockedRowSql(const QString& owner, const QString& table);
+
+// quAktTran: transactions by locked object, the objects matched to their transaction by its whole id.
+QStringList transactionObjectsSql();
+// quTransakcijeSeje: transactions by session.
+QStringList transactionSessionsSql();
+
 } // namespace zu::kestor

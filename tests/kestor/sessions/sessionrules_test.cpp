@@ -68,3 +68,35 @@ TEST(SessionRules, TheReportOfSeveralKillsCountsTheFailures) {
     EXPECT_EQ(multiKillReport(3, 0), "SESSIONS WERE KILLED.");
     EXPECT_EQ(multiKillReport(3, 1), "1 OF 3 SESSIONS WERE NOT KILLED.");
 }
+
+TEST(LockRules, TheLockTextIsParsedWhole) {
+    const QString longTable(300, u'T');
+    const QString longText =
+        QStringList(QList<QString>(200, "U#*" + longTable + "#*1#*2#*R#*O#*3")).join("##") + "##";
+    struct Case {
+        QString text;
+        QList<QStringList> records;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"no end", {}},
+        {"SCOTT  #*EMP#*12#*5#*AAA#*ZULA#*99##", {{"SCOTT", "EMP", "12", "5", "AAA", "ZULA", "99"}}},
+        {"A#*B##C##", {{"A", "B", "", "", "", "", ""}, {"C", "", "", "", "", "", ""}}},
+        {"1#*2#*3#*4#*5#*6#*7#*8#*9##", {{"1", "2", "3", "4", "5", "6", "7"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseLockText(c.text), c.records) << c.text.toStdString();
+    // Long fields and long texts keep everything (no cut at 100 or 20000 characters).
+    const QList<QStringList> records = parseLockText(longText);
+    ASSERT_EQ(records.size(), 200);
+    EXPECT_EQ(records.last().at(lkTable), longTable);
+    EXPECT_EQ(records.last().at(lkSqlTextId), "3");
+}
+
+TEST(LockRules, TheLockedRowIsReadByQuotedNamesAndABoundRowid) {
+    EXPECT_EQ(lockedRowSql("ZULA", "ISEC_USERS"), "SELECT * FROM ZULA.ISEC_USERS WHERE ROWID=:rid");
+    EXPECT_EQ(lockedRowSql("ZULA", "X WHERE 1=1 --"),
+              "SELECT * FROM ZULA.\"X WHERE 1=1 --\" WHERE ROWID=:rid");
+    EXPECT_EQ(lockedRowSql("", "T"), "SELECT * FROM T WHERE ROWID=:rid");
+    EXPECT_THROW(lockedRowSql("ZULA", ""), zu::Error);
+}

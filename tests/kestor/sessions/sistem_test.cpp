@@ -1,7 +1,9 @@
 // "SQL ZURODUD" as a real window (offscreen) on a real embedded instance, with other programs' sessions
 // to list, order and kill.
 #include "db/oracle.h"
+#include "ground/error.h"
 #include "kestor/core/kestorsession.h"
+#include "kestor/sessions/sessionrules.h"
 #include "kestor/sessions/ui/fmsistem.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "kestor/shell/windowregistry.h"
@@ -17,7 +19,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,8 +44,14 @@ public:
     ~Probe() { quit(); }
     // The first line of the answer that ends a command (DONE ... or ERROR ...).
     QString ask(const QString& command) {
+        send(command);
+        return answer();
+    }
+    void send(const QString& command) {
         m_p.write((command + u'\n').toUtf8());
         m_p.waitForBytesWritten(5000);
+    }
+    QString answer() {
         for (;;) {
             const QString l = line();
             if (l.isEmpty() || l.startsWith(QLatin1String("DONE")) || l.startsWith(QLatin1String("ERROR")))
@@ -70,7 +82,9 @@ protected:
     static void SetUpTestSuite() {
         db = std::make_unique<TestInstance>(TestInstance::standardScripts());
         db->run("create user SCOTT identified by test;\ngrant connect to SCOTT;\n"
-                "create user SCHMIDT identified by test;\ngrant connect to SCHMIDT;\n");
+                "create user SCHMIDT identified by test;\ngrant connect to SCHMIDT;\n"
+                "create table zula.lockt (id number, naziv varchar2(20));\n"
+                "insert into zula.lockt values (1, 'prvi');\ncommit;\n");
     }
     static void TearDownTestSuite() { db.reset(); }
 
@@ -242,6 +256,69 @@ TEST_F(SistemTest, TraceSwitchesOnAndOffForTheCurrentSession) {
 } // namespace
 
 namespace {
+
+TEST_F(SistemTest, TheLockPageShowsTheBlockerOfAWaitingWriterAndItsKillFreesTheWaiter) {
+    // The holder is a session of this process: a killed session of another process lets its locks go only
+    // at that program's next call.
+    auto holder = db->logOn("ZULA");
+    zu::db::TOracleQuery update(holder.get());
+    update.SQL = QStringList{"update zula.lockt set naziv = 'drugi' where id = 1"};
+    update.Execute();
+    Probe waiter(*db, "ZULA");
+    waiter.send("X update zula.lockt set naziv = 'tretji' where id = 1");
+    window->pcSistem->setCurrentWidget(window->tsLock);
+    EXPECT_EQ(window->sgLock->rowCount(), 1);
+    QElapsedTimer t;
+    t.start();
+    while (window->sgLock->item(0, lkTable) == nullptr && t.elapsed() < 8000) {
+        QTest::qWait(100);
+        window->btLockRefresh->click();
+    }
+    ASSERT_NE(window->sgLock->item(0, lkTable), nullptr) << "no waiting writer listed";
+    auto cell = [&](int column) { return window->sgLock->item(0, column)->text(); };
+    EXPECT_EQ(cell(lkUser), "ZULA");
+    EXPECT_EQ(cell(lkTable), "LOCKT");
+    EXPECT_EQ(cell(lkOwner), "ZULA");
+    const QString sid = cell(lkConn);
+
+    // The locked row as the monitor's session sees it (the holder's change is not committed).
+    emit window->sgLock->cellClicked(0, 0);
+    EXPECT_TRUE(window->paLock->isVisible());
+    ASSERT_EQ(window->quShowLock.RecordCount(), 1);
+    EXPECT_EQ(window->quShowLock.FieldByName("NAZIV").AsString(), "prvi");
+
+    window->sgLock->setCurrentCell(0, 0);
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes);
+    window->btLockKillSession->click();
+    EXPECT_EQ(dialogs->texts(), (QStringList{"KILL SESSION :" + sid, "SESSION WAS KILLED"}));
+    EXPECT_EQ(waiter.answer(), "DONE 1");
+    EXPECT_THROW(update.Execute(), zu::Error);
+    waiter.ask("ROLLBACK");
+}
+
+TEST_F(SistemTest, ARefreshThatFailsUnderItsTimerStopsItAfterOneMessage) {
+    window->pcSistem->setCurrentWidget(window->tsLock);
+    window->trbarLock->setValue(1);
+    // The monitor's own session ends: every refresh fails from now on.
+    auto other = db->logOn("SYSTEM");
+    zu::db::TOracleDataSet own(&session.osOracle);
+    own.SQL = QStringList{
+        "select sid || ',' || serial# from v$session where username = 'SYSTEM' and status = 'ACTIVE'"};
+    own.Open();
+    const QString id = own.Fields(0).AsString();
+    own.Close();
+    zu::db::TOracleQuery kill(other.get());
+    kill.SQL = QStringList{"ALTER SYSTEM KILL SESSION '" + id + "' IMMEDIATE"};
+    kill.Execute();
+
+    ScopedDialogs dialogs;
+    window->cbLock->setChecked(true);
+    QTest::qWait(2500);
+    EXPECT_EQ(dialogs->calls().size(), 1u) << dialogs->texts().join(" | ").toStdString();
+    EXPECT_FALSE(window->cbLock->isChecked());
+    EXPECT_FALSE(window->tiLock->isActive());
+}
 
 TEST_F(SistemTest, TheSystemItemOpensTheWindow) {
     WindowRegistry windows;

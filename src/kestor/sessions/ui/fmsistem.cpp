@@ -1,5 +1,6 @@
 #include "kestor/sessions/ui/fmsistem.h"
 
+#include "db/model.h"
 #include "ground/dialogs.h"
 #include "ground/error.h"
 #include "kestor/core/kestorsession.h"
@@ -11,12 +12,18 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <set>
 
@@ -66,7 +73,9 @@ QLineEdit* readOut(const QString& name, QWidget* parent) {
 TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidget* parent)
     : TKestorChild(session, openWindow, parent), quSession(&session.osOracle), quSessInfo(&session.osOracle),
       quAllSessInfo(&session.osOracle), quActSQL(&session.osOracle), quProcess(&session.osOracle),
-      quDyn(&session.osOracle) {
+      quDyn(&session.osOracle), quTransakcijeSeje(&session.osOracle), quAktTran(&session.osOracle),
+      quCurrSQL(&session.osOracle), spShowLock(&session.osOracle), quShowLock(&session.osOracle),
+      quLockSerial(&session.osOracle) {
     setObjectName(QStringLiteral("fmSistem"));
     setWindowTitle(QStringLiteral("SQL ZURODUD"));
     setFont(QFont(QStringLiteral("Tahoma")));
@@ -89,11 +98,32 @@ TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidg
     quActSQL.DeclareVariable(QStringLiteral("hashVal"), db::otInteger);
     quProcess.SQL = {QStringLiteral("select spid from v$process "), QStringLiteral("where addr=:adresa")};
     quProcess.DeclareVariable(QStringLiteral("adresa"), db::otString);
+    for (db::TOracleDataSet* ds : {&quTransakcijeSeje, &quAktTran, &quCurrSQL, &quShowLock, &quLockSerial})
+        ds->ReadOnly = true;
+    quTransakcijeSeje.SQL = transactionSessionsSql();
+    quAktTran.SQL = transactionObjectsSql();
+    quCurrSQL.SQL = {QStringLiteral("select sql_text from  v$sqltext_with_newLines"),
+                     QStringLiteral("  where  hash_value=:currSQL"), QStringLiteral("order by piece")};
+    quCurrSQL.DeclareVariable(QStringLiteral("currSQL"), db::otString);
+    spShowLock.SQL = {QStringLiteral("begin"), QStringLiteral("  :result:=arda_util.showlock(:samowait);"),
+                      QStringLiteral("end;")};
+    spShowLock.DeclareVariable(QStringLiteral("result"), db::otString);
+    spShowLock.DeclareVariable(QStringLiteral("samowait"), db::otString);
+    quShowLock.DeclareVariable(QStringLiteral("rid"), db::otString);
+    // The lock record's first field is the user; the serial# comes from the session itself.
+    quLockSerial.SQL = {QStringLiteral("select serial# from v$session where sid = :sid")};
+    quLockSerial.DeclareVariable(QStringLiteral("sid"), db::otInteger);
 
     pcSistem = new QTabWidget(this);
     pcSistem->setObjectName(QStringLiteral("pcSistem"));
     tsSeje = buildSessionsPage();
     pcSistem->addTab(tsSeje, QStringLiteral("Seje"));
+    tsAktTranSeje = buildTransactionPage(false);
+    pcSistem->addTab(tsAktTranSeje, QStringLiteral("Transakcije - seje"));
+    tsAktTran = buildTransactionPage(true);
+    pcSistem->addTab(tsAktTran, QStringLiteral("Transakcije - objekti"));
+    tsLock = buildLockPage();
+    pcSistem->addTab(tsLock, QStringLiteral("Zaklenjeno"));
     // Shown before the first activation, so that no page reads anything until then.
     tsEmpty = new QWidget;
     tsEmpty->setObjectName(QStringLiteral("tsEmpty"));
@@ -205,7 +235,10 @@ QWidget* TfmSistem::buildSessionsPage() {
 }
 
 void TfmSistem::FormActivate() {
-    applySqlDisplay({&quSession, &quSessInfo, &quAllSessInfo, &quActSQL, &quProcess, &quDyn});
+    applySqlDisplay({&quSession, &quSessInfo, &quAllSessInfo, &quActSQL, &quProcess, &quDyn,
+                     &quTransakcijeSeje, &quAktTran, &quCurrSQL, &spShowLock, &quShowLock});
+    pgAktTranSeje.memo->setVisible(false);
+    pgAktTran.memo->setVisible(false);
     pcSistem->setVisible(true);
     guarded([&] {
         if (pcSistem->currentWidget() != tsSeje)
@@ -218,12 +251,26 @@ void TfmSistem::FormActivate() {
 void TfmSistem::pageChanged(int index) {
     const int left = m_lastPage;
     m_lastPage = index;
-    if (pcSistem->widget(left) == tsSeje) {
+    QWidget* leaving = pcSistem->widget(left);
+    if (leaving == tsSeje) {
         quAllSessInfo.Close();
         quSessInfo.Close();
+    } else if (leaving == tsAktTranSeje || leaving == tsAktTran) {
+        TransactionPage& p = transactionPage(leaving == tsAktTran);
+        p.timer->stop();
+        p.autoRefresh->setChecked(false);
+    } else if (leaving == tsLock) {
+        tiLock->stop();
+        cbLock->setChecked(false);
     }
+    QWidget* entering = pcSistem->widget(index);
     guarded([&] {
-        if (pcSistem->widget(index) == tsSeje) refreshSessions();
+        if (entering == tsSeje)
+            refreshSessions();
+        else if (entering == tsAktTranSeje || entering == tsAktTran)
+            refreshTransactions(entering == tsAktTran);
+        else if (entering == tsLock)
+            refreshLocks();
     });
 }
 
@@ -362,6 +409,286 @@ void TfmSistem::traceSession(bool on) {
     }
     messageDialog(QStringLiteral("TRACE ") + (on ? QStringLiteral("ACTIVATED") : QStringLiteral("STOPED")),
                   DlgKind::Information, mbOK);
+}
+
+QWidget* TfmSistem::buildTransactionPage(bool objects) {
+    auto* page = new QWidget;
+    page->setObjectName(objects ? QStringLiteral("tsAktTran") : QStringLiteral("tsAktTranSeje"));
+    TransactionPage& p = transactionPage(objects);
+    db::TOracleDataSet& ds = objects ? quAktTran : quTransakcijeSeje;
+    ds.QueryAllRecords = false;
+
+    p.grid = new QTableView(page);
+    p.grid->setObjectName(objects ? QStringLiteral("grAktTran") : QStringLiteral("grAktTranSeje"));
+    auto* model = new db::TOracleDataSetModel(&ds, p.grid);
+    auto* sorted = new QSortFilterProxyModel(p.grid);
+    sorted->setSourceModel(model);
+    p.grid->setModel(sorted);
+    p.grid->setSortingEnabled(true);
+    p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    p.grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Longest first; rows of one transaction stay together.
+    connect(&ds, &db::TOracleDataSet::opened, p.grid, [this, objects] {
+        TransactionPage& page = transactionPage(objects);
+        db::TOracleDataSet& set = objects ? quAktTran : quTransakcijeSeje;
+        auto* proxy = static_cast<QSortFilterProxyModel*>(page.grid->model());
+        if (db::TField* addr = set.FindField(QStringLiteral("ADDR"))) {
+            page.grid->setColumnHidden(addr->Index(), true);
+            proxy->sort(addr->Index(), Qt::DescendingOrder);
+        }
+        if (db::TField* sec = set.FindField(QStringLiteral("SEC")))
+            page.grid->sortByColumn(sec->Index(), Qt::DescendingOrder);
+    });
+
+    p.memo = new QPlainTextEdit(page);
+    p.memo->setObjectName(objects ? QStringLiteral("meSQLText") : QStringLiteral("meSQLTextSeje"));
+    p.memo->setReadOnly(true);
+    p.memo->setVisible(false);
+    p.refresh = button(objects ? QStringLiteral("btAktTranRefresh") : QStringLiteral("btAktTranSejeRefresh"),
+                       QStringLiteral("&Osveži"), {}, page);
+    p.refresh->setDefault(true);
+    p.kill = button(objects ? QStringLiteral("btKillSession") : QStringLiteral("btKillSejeSession"),
+                    QStringLiteral("&Prekini sejo"), {}, page);
+    p.autoRefresh = checkBox(objects ? QStringLiteral("cbAktTran") : QStringLiteral("cbAktTranSeje"),
+                             QStringLiteral("Osveži"), {}, false, page);
+    p.interval = new QSlider(Qt::Horizontal, page);
+    p.interval->setObjectName(objects ? QStringLiteral("tbAktTran") : QStringLiteral("tbAktTranSeje"));
+    p.interval->setRange(1, 10);
+    p.interval->setValue(5);
+    p.timer = new QTimer(page);
+    p.timer->setObjectName(objects ? QStringLiteral("tiAktTran") : QStringLiteral("tiAktTranSeje"));
+    p.timer->setInterval(5000);
+
+    connect(p.refresh, &QPushButton::clicked, this,
+            [this, objects] { guarded([&] { refreshTransactions(objects); }); });
+    connect(p.kill, &QPushButton::clicked, this,
+            [this, objects] { guarded([&] { killTransactionSession(objects); }); });
+    connect(p.grid, &QAbstractItemView::clicked, this, [this, objects](const QModelIndex& index) {
+        guarded([&] { showTransactionStatement(objects, index.row()); });
+    });
+    connect(p.autoRefresh, &QCheckBox::toggled, this, [this, objects](bool on) {
+        TransactionPage& page = transactionPage(objects);
+        if (!on) {
+            page.timer->stop();
+            return;
+        }
+        timedRefresh(page.autoRefresh, page.timer, [this, objects] { refreshTransactions(objects); });
+    });
+    connect(p.interval, &QSlider::valueChanged, this,
+            [this, objects](int seconds) { transactionPage(objects).timer->setInterval(seconds * 1000); });
+    connect(p.timer, &QTimer::timeout, this, [this, objects] {
+        TransactionPage& page = transactionPage(objects);
+        if (page.autoRefresh->isChecked())
+            timedRefresh(page.autoRefresh, page.timer, [this, objects] { refreshTransactions(objects); });
+    });
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(p.refresh);
+    bar->addWidget(p.kill);
+    bar->addWidget(p.autoRefresh);
+    bar->addWidget(new QLabel(QStringLiteral("1 sek"), page));
+    bar->addWidget(p.interval);
+    bar->addWidget(new QLabel(QStringLiteral("10 sek"), page));
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(p.grid, 3);
+    layout->addWidget(p.memo, 1);
+    layout->addLayout(bar);
+    return page;
+}
+
+QWidget* TfmSistem::buildLockPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsLock"));
+    sgLock = new QTableWidget(1, kLockColumns, page);
+    sgLock->setObjectName(QStringLiteral("sgLock"));
+    sgLock->setHorizontalHeaderLabels(lockHeadings());
+    sgLock->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgLock->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgLock->setSelectionMode(QAbstractItemView::SingleSelection);
+    const int widths[kLockColumns] = {91, 139, 66, 93, 109, 64, 64};
+    for (int c = 0; c < kLockColumns; ++c)
+        sgLock->setColumnWidth(c, widths[c]);
+
+    paLock = new QWidget(page);
+    paLock->setObjectName(QStringLiteral("paLock"));
+    dbgShowLock = new TThemedDBGrid(paLock);
+    dbgShowLock->setObjectName(QStringLiteral("dbgShowLock"));
+    dbgShowLock->setDataSet(&quShowLock);
+    dbgCurrSQL = new TThemedDBGrid(paLock);
+    dbgCurrSQL->setObjectName(QStringLiteral("dbgCurrSQL"));
+    dbgCurrSQL->setDataSet(&quCurrSQL);
+    auto* panel = new QHBoxLayout(paLock);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(dbgShowLock, 1);
+    panel->addWidget(dbgCurrSQL, 1);
+    paLock->setVisible(false);
+
+    btLockRefresh = button(QStringLiteral("btLockRefresh"), QStringLiteral("&Osveži"), {}, page);
+    btLockRefresh->setDefault(true);
+    btLockKillSession =
+        button(QStringLiteral("btLockKillSession"), QStringLiteral("&Prekini sejo"), {}, page);
+    cbLock = checkBox(QStringLiteral("cbLock"), QStringLiteral("Osveži"), {}, false, page);
+    cbWait = checkBox(QStringLiteral("cbWait"), QStringLiteral("Samo čakajoči"), {}, true, page);
+    trbarLock = new QSlider(Qt::Horizontal, page);
+    trbarLock->setObjectName(QStringLiteral("trbarLock"));
+    trbarLock->setRange(1, 10);
+    trbarLock->setValue(5);
+    tiLock = new QTimer(page);
+    tiLock->setObjectName(QStringLiteral("tiLock"));
+    tiLock->setInterval(10000);
+    tiLock->start();
+
+    connect(btLockRefresh, &QPushButton::clicked, this, [this] { guarded([&] { refreshLocks(); }); });
+    connect(btLockKillSession, &QPushButton::clicked, this, [this] { guarded([&] { killLockSession(); }); });
+    connect(sgLock, &QTableWidget::cellClicked, this, [this](int row) { showLockedRow(row); });
+    connect(cbLock, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) {
+            tiLock->stop();
+            return;
+        }
+        tiLock->start();
+        timedRefresh(cbLock, tiLock, [this] { refreshLocks(); });
+    });
+    connect(trbarLock, &QSlider::valueChanged, this, [this](int seconds) {
+        tiLock->setInterval(seconds * 1000);
+        timedRefresh(cbLock, tiLock, [this] { refreshLocks(); });
+    });
+    connect(tiLock, &QTimer::timeout, this, [this] {
+        if (cbLock->isChecked()) timedRefresh(cbLock, tiLock, [this] { refreshLocks(); });
+    });
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{btLockRefresh, btLockKillSession, cbLock, cbWait})
+        bar->addWidget(w);
+    bar->addWidget(new QLabel(QStringLiteral("1sek"), page));
+    bar->addWidget(trbarLock);
+    bar->addWidget(new QLabel(QStringLiteral("10 sek"), page));
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(sgLock, 3);
+    layout->addWidget(paLock, 2);
+    layout->addLayout(bar);
+    return page;
+}
+
+void TfmSistem::timedRefresh(QCheckBox* autoRefresh, QTimer* timer, const std::function<void()>& refresh) {
+    try {
+        refresh();
+    } catch (const std::exception&) {
+        // Stopped before the message, so that no tick repeats it while it is shown.
+        const QSignalBlocker quiet(autoRefresh);
+        autoRefresh->setChecked(false);
+        timer->stop();
+        guarded([&] { throw; });
+    }
+}
+
+void TfmSistem::refreshTransactions(bool objects) {
+    TransactionPage& p = transactionPage(objects);
+    db::TOracleDataSet& ds = objects ? quAktTran : quTransakcijeSeje;
+    p.memo->setVisible(false);
+    p.timer->stop();
+    ds.Close();
+    ds.Open();
+    p.timer->setInterval(p.interval->value() * 1000);
+    if (p.autoRefresh->isChecked()) p.timer->start();
+}
+
+QString TfmSistem::statementText(const QString& hashValue) {
+    quCurrSQL.Close();
+    quCurrSQL.SetVariable(QStringLiteral("currSQL"), hashValue);
+    quCurrSQL.Open();
+    QString text;
+    for (; !quCurrSQL.Eof(); quCurrSQL.Next())
+        text += quCurrSQL.Fields(0).AsString();
+    quCurrSQL.Close();
+    return text;
+}
+
+namespace {
+// The value of a column of a row as the (sorted) grid shows it.
+QString gridValue(QTableView* grid, int row, db::TOracleDataSet& ds, const QString& field) {
+    db::TField* f = ds.FindField(field);
+    if (!f || row < 0 || row >= grid->model()->rowCount()) return {};
+    return grid->model()->index(row, f->Index()).data().toString();
+}
+} // namespace
+
+void TfmSistem::showTransactionStatement(bool objects, int row) {
+    TransactionPage& p = transactionPage(objects);
+    db::TOracleDataSet& ds = objects ? quAktTran : quTransakcijeSeje;
+    const QString text = statementText(gridValue(p.grid, row, ds, QStringLiteral("CURRSQL")));
+    p.memo->clear();
+    p.memo->setPlainText(text);
+    p.memo->setVisible(true);
+    p.autoRefresh->setChecked(false);
+}
+
+void TfmSistem::killTransactionSession(bool objects) {
+    TransactionPage& p = transactionPage(objects);
+    db::TOracleDataSet& ds = objects ? quAktTran : quTransakcijeSeje;
+    const int row = p.grid->currentIndex().row();
+    killSession(gridValue(p.grid, row, ds, QStringLiteral("CONN")).trimmed(),
+                gridValue(p.grid, row, ds, QStringLiteral("SERIAL")), true);
+}
+
+void TfmSistem::refreshLocks() {
+    quShowLock.Close();
+    paLock->setVisible(false);
+    spShowLock.SetVariable(QStringLiteral("samowait"),
+                           cbWait->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    spShowLock.Execute();
+    const QList<QStringList> records =
+        parseLockText(spShowLock.GetVariable(QStringLiteral("result")).AsString());
+    sgLock->clearContents();
+    sgLock->setRowCount(std::max<int>(1, static_cast<int>(records.size())));
+    for (int r = 0; r < records.size(); ++r)
+        for (int c = 0; c < kLockColumns; ++c)
+            sgLock->setItem(r, c, new QTableWidgetItem(records[r][c]));
+}
+
+namespace {
+QString cell(QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+} // namespace
+
+void TfmSistem::showLockedRow(int row) {
+    const QString table = cell(sgLock, row, lkTable), rowid = cell(sgLock, row, lkRowid);
+    if (table.isEmpty() || rowid.isEmpty()) return;
+    guarded([&] {
+        quShowLock.Close();
+        quShowLock.SQL = QStringList{lockedRowSql(cell(sgLock, row, lkOwner), table)};
+        quShowLock.SetVariable(QStringLiteral("rid"), rowid);
+        quShowLock.Open();
+        paLock->setVisible(true);
+    });
+    const QString sqlId = cell(sgLock, row, lkSqlTextId);
+    if (!sqlId.isEmpty())
+        guarded([&] {
+            quCurrSQL.Close();
+            quCurrSQL.SetVariable(QStringLiteral("currSQL"), sqlId);
+            quCurrSQL.Open();
+        });
+}
+
+void TfmSistem::killLockSession() {
+    const int row = sgLock->currentRow();
+    const QString sid = cell(sgLock, row, lkConn);
+    if (sid.isEmpty()) return;
+    QString serial;
+    if (isSessionNumber(sid)) {
+        quLockSerial.Close();
+        quLockSerial.SetVariable(QStringLiteral("sid"), db::Value(sid.toLongLong()));
+        quLockSerial.Open();
+        if (!quLockSerial.IsEmpty()) serial = quLockSerial.Fields(0).AsString();
+        quLockSerial.Close();
+    }
+    killSession(sid, serial, true);
 }
 
 void registerSessionWindows(WindowRegistry& windows) {

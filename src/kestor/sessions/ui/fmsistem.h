@@ -4,7 +4,13 @@
 #include "db/query.h"
 #include "kestor/shell/kestorchild.h"
 
+#include <functional>
+
 class QCheckBox;
+class QSlider;
+class QTableView;
+class QTableWidget;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,9 +41,22 @@ public:
     void killSelectedSessions();
     void traceSession(bool on);
 
+    // Pages "Transakcije - seje", "Transakcije - objekti" and "Zaklenjeno".
+    void refreshTransactions(bool objects);
+    void showTransactionStatement(bool objects, int row);
+    void killTransactionSession(bool objects);
+    void refreshLocks();
+    void showLockedRow(int row);
+    void killLockSession();
+    // The text of a statement (V$SQLTEXT_WITH_NEWLINES), its pieces joined in order.
+    QString statementText(const QString& hashValue);
+
     QTabWidget* pcSistem;
     QWidget* tsSeje;
     QWidget* tsEmpty;
+    QWidget* tsAktTranSeje;
+    QWidget* tsAktTran;
+    QWidget* tsLock;
 
     db::TOracleDataSet quSession;
     db::TOracleDataSet quSessInfo;
@@ -45,6 +64,37 @@ public:
     db::TOracleDataSet quActSQL;
     db::TOracleDataSet quProcess;
     db::TOracleQuery quDyn;
+    db::TOracleDataSet quTransakcijeSeje;
+    db::TOracleDataSet quAktTran;
+    db::TOracleDataSet quCurrSQL;
+    db::TOracleQuery spShowLock;
+    db::TOracleDataSet quShowLock;
+    db::TOracleDataSet quLockSerial;
+
+    // One transactions page.
+    struct TransactionPage {
+        QTableView* grid = nullptr;
+        QPlainTextEdit* memo = nullptr;
+        QPushButton* refresh = nullptr;
+        QPushButton* kill = nullptr;
+        QCheckBox* autoRefresh = nullptr;
+        QSlider* interval = nullptr;
+        QTimer* timer = nullptr;
+    };
+    TransactionPage
+        pgAktTranSeje;         // meSQLTextSeje, btAktTranSejeRefresh, btKillSejeSession, cbAktTranSeje ...
+    TransactionPage pgAktTran; // meSQLText, btAktTranRefresh, btKillSession, cbAktTran ...
+
+    QTableWidget* sgLock;
+    QWidget* paLock;
+    TThemedDBGrid* dbgShowLock;
+    TThemedDBGrid* dbgCurrSQL;
+    QPushButton* btLockRefresh;
+    QPushButton* btLockKillSession;
+    QCheckBox* cbLock;
+    QCheckBox* cbWait;
+    QSlider* trbarLock;
+    QTimer* tiLock;
 
     TThemedDBGrid* sbgSession;
     QLineEdit* edBlockGets;
@@ -68,6 +118,11 @@ public:
 
 private:
     QWidget* buildSessionsPage();
+    QWidget* buildTransactionPage(bool objects);
+    QWidget* buildLockPage();
+    TransactionPage& transactionPage(bool objects) { return objects ? pgAktTran : pgAktTranSeje; }
+    // A refresh run by a timer: a failure stops the automatic refresh after its one message.
+    void timedRefresh(QCheckBox* autoRefresh, QTimer* timer, const std::function<void()>& refresh);
     void pageChanged(int index);
     void sessionRowChanged();
     void showSessionDetails(const QString& sid);

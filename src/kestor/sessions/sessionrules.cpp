@@ -131,6 +131,10 @@ QString lockedRowSql(const QString& owner, const QString& table) {
     return QStringLiteral("SELECT * FROM ") + name.sql() + QStringLiteral(" WHERE ROWID=:rid");
 }
 
+QString openCursorFilter(const QString& filter) {
+    return filter.isEmpty() ? QStringLiteral("ALL") : filter.toUpper() + u'%';
+}
+
 QStringList transactionSessionsSql() {
     return {
         QStringLiteral(" SELECT SUBSTR (se.username, 1, 12)    UserName,"),

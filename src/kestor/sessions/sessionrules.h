@@ -58,6 +58,10 @@ QList<QStringList> parseLockText(const QString& text);
 // may stand in a statement (quoted when they are not plain names). zu::Error for an empty table name.
 QString lockedRowSql(const QString& owner, const QString& table);
 
+// The open cursors filter's variable tekst: statements that begin with the filter, in any letter case;
+// "ALL" for an empty filter.
+QString openCursorFilter(const QString& filter);
+
 // quAktTran: transactions by locked object, the objects matched to their transaction by its whole id.
 QStringList transactionObjectsSql();
 // quTransakcijeSeje: transactions by session.

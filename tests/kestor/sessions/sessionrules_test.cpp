@@ -64,6 +64,11 @@ TEST(SessionRules, KillAndTraceTakeSessionNumbersOnly) {
     }
 }
 
+TEST(SessionRules, TheOpenCursorsFilterMatchesTheBeginningInAnyCase) {
+    EXPECT_EQ(openCursorFilter(""), "ALL");
+    EXPECT_EQ(openCursorFilter("select"), "SELECT%");
+}
+
 TEST(SessionRules, TheReportOfSeveralKillsCountsTheFailures) {
     EXPECT_EQ(multiKillReport(3, 0), "SESSIONS WERE KILLED.");
     EXPECT_EQ(multiKillReport(3, 1), "1 OF 3 SESSIONS WERE NOT KILLED.");

@@ -4,6 +4,7 @@
 #include "ground/error.h"
 #include "kestor/core/kestorsession.h"
 #include "kestor/sessions/sessionrules.h"
+#include "kestor/sessions/ui/fmopencur.h"
 #include "kestor/sessions/ui/fmsistem.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "kestor/shell/windowregistry.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -318,6 +320,35 @@ TEST_F(SistemTest, ARefreshThatFailsUnderItsTimerStopsItAfterOneMessage) {
     EXPECT_EQ(dialogs->calls().size(), 1u) << dialogs->texts().join(" | ").toStdString();
     EXPECT_FALSE(window->cbLock->isChecked());
     EXPECT_FALSE(window->tiLock->isActive());
+}
+
+TEST_F(SistemTest, ADoubleClickOpensTheOpenCursorsOfTheSessionWithACaptionWrittenOnce) {
+    std::vector<std::unique_ptr<TKestorChild>> opened;
+    TfmSistem sistem(session, [&](TKestorChild* child) {
+        opened.emplace_back(child);
+        return nullptr;
+    });
+    sistem.FormActivate();
+    Probe zula(*db, "ZULA");
+    sistem.btSession->click();
+    const QString sid = sidOf("ZULA");
+    ASSERT_TRUE(sistem.quSession.Locate("SID", zu::db::Value(sid.toLongLong())));
+    emit sistem.sbgSession->doubleClicked(sistem.sbgSession->model()->index(sistem.quSession.RecNo() - 1, 0));
+    ASSERT_EQ(opened.size(), 1u);
+    auto* cursors = qobject_cast<TfmOpenCur*>(opened[0].get());
+    ASSERT_NE(cursors, nullptr);
+    EXPECT_EQ(cursors->currSID, sid.toInt());
+    EXPECT_EQ(cursors->currType, "OPEN");
+    ScopedDialogs dialogs; // the list's own errors are not the point here
+    cursors->FormActivate();
+    cursors->FormActivate();
+    EXPECT_EQ(cursors->windowTitle(), "Odprti kazalci    Session:" + sid);
+    EXPECT_EQ(cursors->pages->currentWidget(), cursors->tsSession);
+
+    TfmOpenCur all(session, {}, 0, "ALL");
+    all.FormActivate();
+    EXPECT_EQ(all.windowTitle(), "Open Cursors");
+    EXPECT_EQ(all.pages->currentWidget(), all.tsAll);
 }
 
 TEST_F(SistemTest, TheSystemItemOpensTheWindow) {

@@ -6,6 +6,7 @@
 #include "kestor/core/kestorsession.h"
 #include "kestor/core/rules.h"
 #include "kestor/sessions/sessionrules.h"
+#include "kestor/sessions/ui/fmopencur.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "kestor/shell/windowregistry.h"
 
@@ -156,6 +157,10 @@ QWidget* TfmSistem::buildSessionsPage() {
             [this](int column) { guarded([&] { orderByTitle(column); }); });
     connect(sbgSession, &QAbstractItemView::clicked, this,
             [this] { guarded([&] { showCurrentStatement(); }); });
+    connect(sbgSession, &QAbstractItemView::doubleClicked, this, [this] {
+        const QString sid = sessionValue(QStringLiteral("SID"));
+        if (!sid.isEmpty()) openChild<TfmOpenCur>(sid.toInt(), QStringLiteral("OPEN"));
+    });
     connect(&quSession, &db::TOracleDataSet::currentChanged, this,
             [this] { guarded([&] { sessionRowChanged(); }); });
 

@@ -135,6 +135,56 @@ QString openCursorFilter(const QString& filter) {
     return filter.isEmpty() ? QStringLiteral("ALL") : filter.toUpper() + u'%';
 }
 
+namespace {
+QString prefix(const QString& text) {
+    return text + u'%';
+}
+int integerOr(const QString& text, int minimum, int fallback) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= minimum ? value : fallback;
+}
+} // namespace
+
+Binds cursorBinds(const QString& upor, const QString& tekst) {
+    return {{QStringLiteral("tekst"), prefix(tekst)}, {QStringLiteral("upor"), prefix(upor)}};
+}
+
+Binds sqlAreaBinds(const QString& text, const QString& exec, const QString& proc) {
+    return {{QStringLiteral("exec"), QString::number(integerOr(exec, 1, 1))},
+            {QStringLiteral("proc"), QString::number(integerOr(proc, 0, 10))},
+            {QStringLiteral("text"), text.isEmpty() ? QStringLiteral("CEL_TEXT") : prefix(text)}};
+}
+
+Binds hitRatioBinds(const QString& user, const QString& program) {
+    return {{QStringLiteral("shema"), prefix(user)}, {QStringLiteral("program"), prefix(program)}};
+}
+
+Binds objectCacheBinds(const QString& user, const QString& object, const QString& type) {
+    return {{QStringLiteral("upor"), user.isEmpty() ? QStringLiteral("NIL") : prefix(user)},
+            {QStringLiteral("imeTabele"), object.isEmpty() ? QString() : prefix(object)},
+            {QStringLiteral("tip"), type == u"ALL" ? QString() : type}};
+}
+
+Binds dictionaryBinds(const QString& filter, bool byName) {
+    return {{QStringLiteral("cTable"), byName ? prefix(filter) : QString()},
+            {QStringLiteral("cComm"), byName ? QString() : prefix(filter)}};
+}
+
+Binds parameterBinds(const QString& name, const QString& value) {
+    return {{QStringLiteral("isciIme"), prefix(name)}, {QStringLiteral("isciVred"), prefix(value)}};
+}
+
+QString jobRemoveBlock(const QString& job) {
+    if (!isSessionNumber(job)) throw Error(QStringLiteral("Neveljavna številka opravila: \"%1\"").arg(job));
+    return QStringLiteral("begin dbms_job.broken(") + job + QStringLiteral(",true); dbms_job.remove(") + job +
+           QStringLiteral("); end;");
+}
+
+QString previewSql(const QString& view) {
+    return QStringLiteral("select * from ") + db::checkedIdentifier(view, QStringLiteral("pogled"));
+}
+
 QStringList transactionSessionsSql() {
     return {
         QStringLiteral(" SELECT SUBSTR (se.username, 1, 12)    UserName,"),

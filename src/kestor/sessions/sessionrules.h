@@ -62,6 +62,27 @@ QString lockedRowSql(const QString& owner, const QString& table);
 // "ALL" for an empty filter.
 QString openCursorFilter(const QString& filter);
 
+// Variables of the list pages, name and value (the declared type converts integers).
+using Binds = QList<QPair<QString, QString>>;
+// "Kazalci": both always end in "%".
+Binds cursorBinds(const QString& upor, const QString& tekst);
+// "SQL-področje": exec below 1 or no number → 1; proc below 0 or no number → 10; an empty text → CEL_TEXT.
+Binds sqlAreaBinds(const QString& text, const QString& exec, const QString& proc);
+// "HitRazmerje".
+Binds hitRatioBinds(const QString& user, const QString& program);
+// "Predpomnjenje OBJ": an empty user → NIL (every owner but SYS), an empty object → no filter, type ALL →
+// none.
+Binds objectCacheBinds(const QString& user, const QString& object, const QString& type);
+// "Slovar": the filter applies to the name (byName) or to the comment.
+Binds dictionaryBinds(const QString& filter, bool byName);
+// "Parameteri".
+Binds parameterBinds(const QString& name, const QString& value);
+
+// The block that removes a job of the job queue; zu::Error unless the job is a number.
+QString jobRemoveBlock(const QString& job);
+// The preview of a dictionary view: "select * from NAME"; zu::Error unless NAME is a plain name.
+QString previewSql(const QString& view);
+
 // quAktTran: transactions by locked object, the objects matched to their transaction by its whole id.
 QStringList transactionObjectsSql();
 // quTransakcijeSeje: transactions by session.

@@ -105,3 +105,42 @@ TEST(LockRules, TheLockedRowIsReadByQuotedNamesAndABoundRowid) {
     EXPECT_EQ(lockedRowSql("", "T"), "SELECT * FROM T WHERE ROWID=:rid");
     EXPECT_THROW(lockedRowSql("ZULA", ""), zu::Error);
 }
+
+TEST(ListRules, EachPageBindsItsFiltersByItsRule) {
+    using B = Binds;
+    struct Case {
+        const char* what;
+        Binds binds, expected;
+    };
+    const Case cases[] = {
+        {"cursors, empty", cursorBinds("", ""), B{{"tekst", "%"}, {"upor", "%"}}},
+        {"cursors", cursorBinds("ZU", "sel"), B{{"tekst", "sel%"}, {"upor", "ZU%"}}},
+        {"sql area, defaults", sqlAreaBinds("", "1000", "0"),
+         B{{"exec", "1000"}, {"proc", "0"}, {"text", "CEL_TEXT"}}},
+        {"sql area, exec 0", sqlAreaBinds("", "0", "0"),
+         B{{"exec", "1"}, {"proc", "0"}, {"text", "CEL_TEXT"}}},
+        {"sql area, exec -5", sqlAreaBinds("", "-5", "5"),
+         B{{"exec", "1"}, {"proc", "5"}, {"text", "CEL_TEXT"}}},
+        {"sql area, proc -1", sqlAreaBinds("SEL", "3", "-1"),
+         B{{"exec", "3"}, {"proc", "10"}, {"text", "SEL%"}}},
+        {"sql area, no numbers", sqlAreaBinds("", "x", "y"),
+         B{{"exec", "1"}, {"proc", "10"}, {"text", "CEL_TEXT"}}},
+        {"hit ratio", hitRatioBinds("ZULA", ""), B{{"shema", "ZULA%"}, {"program", "%"}}},
+        {"object cache, all", objectCacheBinds("", "", "ALL"),
+         B{{"upor", "NIL"}, {"imeTabele", ""}, {"tip", ""}}},
+        {"object cache", objectCacheBinds("ZULA", "ISEC", "TABLE"),
+         B{{"upor", "ZULA%"}, {"imeTabele", "ISEC%"}, {"tip", "TABLE"}}},
+        {"dictionary, by name", dictionaryBinds("V$S", true), B{{"cTable", "V$S%"}, {"cComm", ""}}},
+        {"dictionary, by comment", dictionaryBinds("sess", false), B{{"cTable", ""}, {"cComm", "sess%"}}},
+        {"parameters", parameterBinds("user_d", ""), B{{"isciIme", "user_d%"}, {"isciVred", "%"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.binds, c.expected) << c.what;
+}
+
+TEST(ListRules, JobRemovalAndPreviewTakeOnlyNumbersAndNames) {
+    EXPECT_EQ(jobRemoveBlock("42"), "begin dbms_job.broken(42,true); dbms_job.remove(42); end;");
+    EXPECT_THROW(jobRemoveBlock("42); drop table x; --"), zu::Error);
+    EXPECT_EQ(previewSql("V$SESSION"), "select * from V$SESSION");
+    EXPECT_THROW(previewSql("DUAL; delete from zula.t"), zu::Error);
+}

@@ -5,6 +5,7 @@
 #include "kestor/core/kestorsession.h"
 #include "kestor/sessions/sessionrules.h"
 #include "kestor/sessions/ui/fmopencur.h"
+#include "kestor/sessions/ui/fmpregled.h"
 #include "kestor/sessions/ui/fmsistem.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "kestor/shell/windowregistry.h"
@@ -349,6 +350,59 @@ TEST_F(SistemTest, ADoubleClickOpensTheOpenCursorsOfTheSessionWithACaptionWritte
     all.FormActivate();
     EXPECT_EQ(all.windowTitle(), "Open Cursors");
     EXPECT_EQ(all.pages->currentWidget(), all.tsAll);
+}
+
+TEST_F(SistemTest, TheListPagesShowTheLiveInstanceByTheirFilters) {
+    Probe zula(*db, "ZULA");
+    ScopedDialogs dialogs;
+    struct Case {
+        QWidget* page;
+        std::function<void()> filter;
+        zu::db::TOracleDataSet* list;
+        QString column, expected; // every listed row's column begins with expected
+    };
+    const Case cases[] = {
+        {window->tsHitRatio, [&] { window->edHitUser->setText("syst"); }, &window->quHitRatio, "USERNAME", "SYSTEM"},
+        {window->tsParam, [&] { window->edParamIme->setText("user_dump"); }, &window->quParam, "NAME",
+         "user_dump_dest"},
+        {window->tsDict, [&] { window->edDict->setText("v$sess"); }, &window->quDict, "TABLENAME", "V$SESS"},
+    };
+    for (const Case& c : cases) {
+        c.filter();
+        window->pcSistem->setCurrentWidget(c.page);
+        ASSERT_TRUE(c.list->Active()) << c.column.toStdString();
+        EXPECT_GT(c.list->RecordCount(), 0) << c.column.toStdString();
+        for (c.list->First(); !c.list->Eof(); c.list->Next())
+            EXPECT_TRUE(c.list->FieldByName(c.column).AsString().startsWith(c.expected))
+                << c.list->FieldByName(c.column).AsString().toStdString();
+        window->pcSistem->setCurrentWidget(window->tsSeje);
+        EXPECT_FALSE(c.list->Active()) << "closed when the page is left";
+    }
+    // The dictionary's columns follow its current row.
+    window->pcSistem->setCurrentWidget(window->tsDict);
+    EXPECT_TRUE(window->quCol.Active());
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" | ").toStdString();
+}
+
+TEST_F(SistemTest, LeavingAUserFilterCopiesItToTheOtherTwo) {
+    window->edHitUser->setText("ZULA");
+    emit window->edHitUser->editingFinished();
+    EXPECT_EQ(window->edCursorsUpor->text(), "ZULA");
+    EXPECT_EQ(window->edObjCacheUpor->text(), "ZULA");
+}
+
+TEST_F(SistemTest, ThePreviewOfADictionaryViewFetchesAsTheGridScrolls) {
+    zu::db::TOracleDataSet count(&session.osOracle);
+    count.SQL = QStringList{"select count(*) from dba_tab_columns"};
+    count.Open();
+    const int all = count.Fields(0).AsInteger();
+    ASSERT_GT(all, 100);
+    TfmPregled preview(session);
+    preview.openView("DBA_TAB_COLUMNS");
+    EXPECT_EQ(preview.windowTitle(), "PREGLED");
+    EXPECT_GT(preview.quPregled.RecordCount(), 0);
+    EXPECT_LT(preview.quPregled.RecordCount(), all) << "read at once";
+    EXPECT_THROW(preview.openView("DICT where 1=1"), zu::Error);
 }
 
 TEST_F(SistemTest, TheSystemItemOpensTheWindow) {

@@ -76,7 +76,11 @@ TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidg
       quAllSessInfo(&session.osOracle), quActSQL(&session.osOracle), quProcess(&session.osOracle),
       quDyn(&session.osOracle), quTransakcijeSeje(&session.osOracle), quAktTran(&session.osOracle),
       quCurrSQL(&session.osOracle), spShowLock(&session.osOracle), quShowLock(&session.osOracle),
-      quLockSerial(&session.osOracle) {
+      quLockSerial(&session.osOracle), quCursors(&session.osOracle), quJobs(&session.osOracle),
+      quJobsRunning(&session.osOracle), quSQLArea(&session.osOracle), quCache(&session.osOracle),
+      quHitRatio(&session.osOracle), quObjCache(&session.osOracle), quDict(&session.osOracle),
+      quCol(&session.osOracle), quParam(&session.osOracle), quOpravila(&session.osOracle),
+      quOpravilaLog(&session.osOracle), quOpravilaVIzvajanju(&session.osOracle) {
     setObjectName(QStringLiteral("fmSistem"));
     setWindowTitle(QStringLiteral("SQL ZURODUD"));
     setFont(QFont(QStringLiteral("Tahoma")));
@@ -125,11 +129,21 @@ TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidg
     pcSistem->addTab(tsAktTran, QStringLiteral("Transakcije - objekti"));
     tsLock = buildLockPage();
     pcSistem->addTab(tsLock, QStringLiteral("Zaklenjeno"));
+    buildListPages();
+    pcSistem->addTab(tsCursors, QStringLiteral("Kazalci"));
+    pcSistem->addTab(tsJobs, QStringLiteral("Opravila"));
+    pcSistem->addTab(tsSQLArea, QStringLiteral("SQL-področje"));
+    pcSistem->addTab(tsCache, QStringLiteral("Predpomnenje"));
+    pcSistem->addTab(tsHitRatio, QStringLiteral("HitRazmerje"));
+    pcSistem->addTab(tsObjCache, QStringLiteral("Predpomnjenje OBJ"));
+    pcSistem->addTab(tsDict, QStringLiteral("Slovar"));
+    pcSistem->addTab(tsParam, QStringLiteral("Parameteri"));
     // Shown before the first activation, so that no page reads anything until then.
     tsEmpty = new QWidget;
     tsEmpty->setObjectName(QStringLiteral("tsEmpty"));
     pcSistem->addTab(tsEmpty, QString());
     pcSistem->setTabVisible(pcSistem->indexOf(tsEmpty), false);
+    pcSistem->addTab(tsScheduler, QStringLiteral("Opravila-Scheduler"));
     pcSistem->setCurrentWidget(tsEmpty);
     pcSistem->setVisible(false);
     m_lastPage = pcSistem->currentIndex();
@@ -267,6 +281,8 @@ void TfmSistem::pageChanged(int index) {
     } else if (leaving == tsLock) {
         tiLock->stop();
         cbLock->setChecked(false);
+    } else if (const auto list = m_lists.find(leaving); list != m_lists.end() && list->second.main) {
+        list->second.main->Close();
     }
     QWidget* entering = pcSistem->widget(index);
     guarded([&] {
@@ -276,6 +292,8 @@ void TfmSistem::pageChanged(int index) {
             refreshTransactions(entering == tsAktTran);
         else if (entering == tsLock)
             refreshLocks();
+        else
+            refreshListPage(entering);
     });
 }
 

@@ -5,8 +5,10 @@
 #include "kestor/shell/kestorchild.h"
 
 #include <functional>
+#include <map>
 
 class QCheckBox;
+class QComboBox;
 class QSlider;
 class QTableView;
 class QTableWidget;
@@ -51,6 +53,13 @@ public:
     // The text of a statement (V$SQLTEXT_WITH_NEWLINES), its pieces joined in order.
     QString statementText(const QString& hashValue);
 
+    // The list pages: each is read when it becomes current and by its "&Osveži".
+    void refreshListPage(QWidget* page);
+    void killJob();
+    // The three user filters take the text of the one just left.
+    void setUserFilters(const QString& user);
+    void showPreview(const QString& view);
+
     QTabWidget* pcSistem;
     QWidget* tsSeje;
     QWidget* tsEmpty;
@@ -70,6 +79,19 @@ public:
     db::TOracleQuery spShowLock;
     db::TOracleDataSet quShowLock;
     db::TOracleDataSet quLockSerial;
+    db::TOracleDataSet quCursors, quJobs, quJobsRunning, quSQLArea, quCache, quHitRatio, quObjCache, quDict,
+        quCol, quParam, quOpravila, quOpravilaLog, quOpravilaVIzvajanju;
+
+    QWidget *tsCursors, *tsJobs, *tsSQLArea, *tsCache, *tsHitRatio, *tsObjCache, *tsDict, *tsParam,
+        *tsScheduler;
+    QLineEdit *edCursorsUpor, *edCursorsTekst, *edSqlAreaText, *exSqlAreaExec, *edSqlAreaProc, *edHitUser,
+        *edHitProg, *edObjCacheUpor, *edObjCacheObjekt, *edDict, *edParamIme, *edParamVred;
+    QComboBox* cbObjCache;
+    QCheckBox *cbTabela, *cbKolone;
+    QPushButton *Button1, *btRefreshJobs, *btKillJob;
+    TThemedDBGrid *DBGrid6, *dbgJobsRunning, *dbgDict, *dbgCol;
+    QPlainTextEdit* meSqlAreaText;
+    bool p_killJob = false;
 
     // One transactions page.
     struct TransactionPage {
@@ -120,6 +142,12 @@ private:
     QWidget* buildSessionsPage();
     QWidget* buildTransactionPage(bool objects);
     QWidget* buildLockPage();
+    void buildListPages();
+    struct ListPage {
+        db::TOracleDataSet* main = nullptr; // closed when the page is left (none: kept open)
+        std::function<void()> refresh;
+    };
+    std::map<QWidget*, ListPage> m_lists;
     TransactionPage& transactionPage(bool objects) { return objects ? pgAktTran : pgAktTranSeje; }
     // A refresh run by a timer: a failure stops the automatic refresh after its one message.
     void timedRefresh(QCheckBox* autoRefresh, QTimer* timer, const std::function<void()>& refresh);

@@ -15,7 +15,9 @@
 #include "support/testinstance.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -245,12 +247,29 @@ TEST_F(SistemTest, KillingThreeSessionsWithOneFailingSaysSo) {
 
 TEST_F(SistemTest, TraceSwitchesOnAndOffForTheCurrentSession) {
     Probe a(*db, "ZULA");
+    const QString sid = sidOf("ZULA");
+    zu::db::TOracleDataSet where(&session.osOracle);
+    where.SQL = QStringList{"select p.spid, (select value from v$parameter where name='user_dump_dest') "
+                            "from v$session s, v$process p where s.paddr = p.addr and s.sid = " +
+                            sid};
+    where.Open();
+    const QString file =
+        QDir(where.Fields(1).AsString())
+            .absoluteFilePath(QString("%1_ora_%2.trc").arg(db->name().toLower(), where.Fields(0).AsString()));
+    where.Close();
     window->btSession->click();
-    locateSid(sidOf("ZULA"));
+    locateSid(sid);
     ScopedDialogs dialogs;
     dialogs->answer(zu::mrYes).answer(zu::mrYes).answer(zu::mrNo);
     window->btTraceON->click();
+    EXPECT_EQ(a.ask("Q select count(*) from zula.lockt"), "DONE");
+    const qint64 traced = QFileInfo(file).size();
+    EXPECT_GT(traced, 0) << file.toStdString();
     window->btTraceOff->click();
+    EXPECT_EQ(a.ask("Q select count(*) from zula.lockt where id > 0"), "DONE");
+    const qint64 afterOff = QFileInfo(file).size();
+    EXPECT_EQ(a.ask("Q select count(*) from zula.lockt where id > 1"), "DONE");
+    EXPECT_EQ(QFileInfo(file).size(), afterOff) << "still traced after off";
     window->btTraceON->click(); // answered No: nothing runs
     EXPECT_EQ(dialogs->texts(), (QStringList{"Vklop SLEDENJA?", "TRACE ACTIVATED", "Izklop SLEDENJA ?",
                                              "TRACE STOPED", "Vklop SLEDENJA?"}));
@@ -362,7 +381,8 @@ TEST_F(SistemTest, TheListPagesShowTheLiveInstanceByTheirFilters) {
         QString column, expected; // every listed row's column begins with expected
     };
     const Case cases[] = {
-        {window->tsHitRatio, [&] { window->edHitUser->setText("syst"); }, &window->quHitRatio, "USERNAME", "SYSTEM"},
+        {window->tsHitRatio, [&] { window->edHitUser->setText("syst"); }, &window->quHitRatio, "USERNAME",
+         "SYSTEM"},
         {window->tsParam, [&] { window->edParamIme->setText("user_dump"); }, &window->quParam, "NAME",
          "user_dump_dest"},
         {window->tsDict, [&] { window->edDict->setText("v$sess"); }, &window->quDict, "TABLENAME", "V$SESS"},

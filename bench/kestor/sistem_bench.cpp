@@ -1,6 +1,6 @@
 // "SQL ZURODUD" while 50 sessions of a workload run on an embedded instance: the time of a refresh of
 // "Seje", "Zaklenjeno" and "SQL-področje" (median of 20, to the first rows shown), and the workload's
-// transactions per second with the window refreshing "Seje" every second and without it.
+// transactions per second with the window refreshing "Seje" every second and without it (before and after).
 // Run: build/bin/sistem_bench (offscreen; configure with -DZU_BUILD_BENCH=ON).
 #include "db/embedded/instance.h"
 #include "db/instances.h"
@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
     std::cout << "workload alone: " << alone.transactions / alone.elapsedSeconds << " tx/s\n";
 
     bool measured = false;
-    const db::Workload::Figures watched = load(name, 15, [&] {
-        window.btSession->click();
+    load(name, 8, [&] {
         if (measured) return;
         measured = true;
         std::cout << "Seje refresh: " << medianMs([&] { window.btSession->click(); }) << " ms ("
@@ -127,7 +126,11 @@ int main(int argc, char** argv) {
                   << " ms\n";
         window.pcSistem->setCurrentWidget(window.tsSeje);
     });
+    const db::Workload::Figures watched = load(name, 15, [&] { window.btSession->click(); });
     std::cout << "workload with Seje refreshed every second: "
               << watched.transactions / watched.elapsedSeconds << " tx/s\n";
+    // The work table grows from run to run: a last run alone shows how much of the difference is that.
+    const db::Workload::Figures after = load(name, 15);
+    std::cout << "workload alone again: " << after.transactions / after.elapsedSeconds << " tx/s\n";
     return 0;
 }

@@ -156,6 +156,18 @@ TEST_F(SistemTest, ActivationShowsTheSessionsPageWithTheDetailsOfTheCurrentSessi
     EXPECT_FALSE(window->edBlockGets->text().isEmpty());
     EXPECT_TRUE(window->dbgSessInfo->isVisible());
     EXPECT_FALSE(window->mePrikaziSQL->isVisible());
+    EXPECT_EQ(window->quSession.FindField("LOG_IPLUSER"), nullptr);
+
+    // "Prikaz userja" joins the application's log-on record; "Aktivni" swaps the statistics for the memo.
+    ScopedDialogs dialogs;
+    window->cbLOG_IPLUSER->setChecked(true);
+    EXPECT_NE(window->quSession.FindField("LOG_IPLUSER"), nullptr);
+    EXPECT_TRUE(column("I_USERNAME").contains("SYSTEM"));
+    window->cbActive->setChecked(true);
+    EXPECT_FALSE(window->dbgSessInfo->isVisible());
+    EXPECT_TRUE(window->mePrikaziSQL->isVisible());
+    EXPECT_TRUE(window->quSession.Active());
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" | ").toStdString();
 }
 
 TEST_F(SistemTest, TheFiltersListWhatTheySay) {

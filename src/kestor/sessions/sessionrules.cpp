@@ -114,7 +114,7 @@ QList<QStringList> parseLockText(const QString& text) {
         const QStringList parts = text.mid(from, at - from).split(QStringLiteral("#*"));
         from = at + end.size();
         QStringList fields;
-        for (int i = 0; i < kLockColumns; ++i) {
+        for (int i = 0; i < kLockFields; ++i) {
             QString field = i < parts.size() ? parts[i] : QString();
             while (!field.isEmpty() && field.back().isSpace())
                 field.chop(1);

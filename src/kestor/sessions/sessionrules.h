@@ -45,13 +45,14 @@ QStringList traceBlock(const QString& sid, const QString& serial, bool on);
 // The report after a kill of several sessions.
 QString multiKillReport(int sessions, int failed);
 
-// The lock list's columns, in the order of showlock's fields.
-inline constexpr int kLockColumns = 7;
-enum LockField { lkUser, lkTable, lkConn, lkSeconds, lkRowid, lkOwner, lkSqlTextId };
+// The lock list's columns, in the order of showlock's fields; the eighth field, the session's serial#, is
+// not shown (a utility schema of an earlier installation leaves it out).
+inline constexpr int kLockColumns = 7, kLockFields = 8;
+enum LockField { lkUser, lkTable, lkConn, lkSeconds, lkRowid, lkOwner, lkSqlTextId, lkSerial };
 QStringList lockHeadings();
 
 // showlock's text: records ended by "##", fields separated by "#*", each field without trailing blanks.
-// Every record has exactly kLockColumns fields (missing ones empty, extra ones dropped). Nothing is cut.
+// Every record has exactly kLockFields fields (missing ones empty, extra ones dropped). Nothing is cut.
 QList<QStringList> parseLockText(const QString& text);
 
 // The locked row of a lock record: "SELECT * FROM owner.table WHERE ROWID=:rid" with the names as they

@@ -85,9 +85,12 @@ TEST(LockRules, TheLockTextIsParsedWhole) {
     const Case cases[] = {
         {"", {}},
         {"no end", {}},
-        {"SCOTT  #*EMP#*12#*5#*AAA#*ZULA#*99##", {{"SCOTT", "EMP", "12", "5", "AAA", "ZULA", "99"}}},
-        {"A#*B##C##", {{"A", "B", "", "", "", "", ""}, {"C", "", "", "", "", "", ""}}},
-        {"1#*2#*3#*4#*5#*6#*7#*8#*9##", {{"1", "2", "3", "4", "5", "6", "7"}}},
+        // An earlier utility schema sends seven fields, without the serial#.
+        {"SCOTT  #*EMP#*12#*5#*AAA#*ZULA#*99##", {{"SCOTT", "EMP", "12", "5", "AAA", "ZULA", "99", ""}}},
+        {"SCOTT#*EMP#*12#*5#*AAA#*ZULA#*99#*4711##",
+         {{"SCOTT", "EMP", "12", "5", "AAA", "ZULA", "99", "4711"}}},
+        {"A#*B##C##", {{"A", "B", "", "", "", "", "", ""}, {"C", "", "", "", "", "", "", ""}}},
+        {"1#*2#*3#*4#*5#*6#*7#*8#*9##", {{"1", "2", "3", "4", "5", "6", "7", "8"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseLockText(c.text), c.records) << c.text.toStdString();

@@ -115,7 +115,7 @@ TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidg
     spShowLock.DeclareVariable(QStringLiteral("result"), db::otString);
     spShowLock.DeclareVariable(QStringLiteral("samowait"), db::otString);
     quShowLock.DeclareVariable(QStringLiteral("rid"), db::otString);
-    // The lock record's first field is the user; the serial# comes from the session itself.
+    // For a lock list without the serial# field: the serial# of the session that has the SID now.
     quLockSerial.SQL = {QStringLiteral("select serial# from v$session where sid = :sid")};
     quLockSerial.DeclareVariable(QStringLiteral("sid"), db::otInteger);
 
@@ -668,9 +668,11 @@ void TfmSistem::refreshLocks() {
         parseLockText(spShowLock.GetVariable(QStringLiteral("result")).AsString());
     sgLock->clearContents();
     sgLock->setRowCount(std::max<int>(1, static_cast<int>(records.size())));
-    for (int r = 0; r < records.size(); ++r)
+    for (int r = 0; r < records.size(); ++r) {
         for (int c = 0; c < kLockColumns; ++c)
             sgLock->setItem(r, c, new QTableWidgetItem(records[r][c]));
+        sgLock->item(r, lkConn)->setData(Qt::UserRole, records[r][lkSerial]);
+    }
 }
 
 namespace {
@@ -703,8 +705,10 @@ void TfmSistem::killLockSession() {
     const int row = sgLock->currentRow();
     const QString sid = cell(sgLock, row, lkConn);
     if (sid.isEmpty()) return;
-    QString serial;
-    if (isSessionNumber(sid)) {
+    // The record's own serial# names the session that held the lock, even if its SID was taken since; only
+    // a list without it asks the session of that SID.
+    QString serial = sgLock->item(row, lkConn)->data(Qt::UserRole).toString();
+    if (serial.isEmpty() && isSessionNumber(sid)) {
         quLockSerial.Close();
         quLockSerial.SetVariable(QStringLiteral("sid"), db::Value(sid.toLongLong()));
         quLockSerial.Open();

@@ -132,6 +132,7 @@ EmbeddedCursor::~EmbeddedCursor() {
     m_session->count(SessionRegistry::OpenedCursorsCurrent, -1);
     m_session->tracer().closed(*this);
     reset();
+    m_session->cursorClosed(m_openPlace);
 }
 
 void EmbeddedCursor::releaseStatement() {
@@ -139,7 +140,8 @@ void EmbeddedCursor::releaseStatement() {
     m_session->removeCursor(this);
     m_session->release(m_stmt);
     m_stmt = nullptr;
-    m_session->publishStats();
+    m_session->publishStats(m_statement, m_read);
+    m_read = 0;
 }
 
 void EmbeddedCursor::reset() {
@@ -149,6 +151,8 @@ void EmbeddedCursor::reset() {
 
 void EmbeddedCursor::close() {
     reset();
+    m_session->cursorClosed(m_openPlace);
+    m_openPlace = -1;
 }
 
 void EmbeddedCursor::detach() {
@@ -164,6 +168,7 @@ bool EmbeddedCursor::readRow(std::vector<Value>& row) {
         row.resize(cols.size());
         for (size_t i = 0; i < cols.size(); ++i)
             row[i] = columnValue(m_stmt, static_cast<int>(i), cols[i].type);
+        ++m_read;
         return true;
     }
     if (rc == SQLITE_DONE) {
@@ -205,6 +210,8 @@ bool EmbeddedCursor::fetch(std::vector<Value>& row) {
 void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
     reset();
     m_session->beginCall(m_sql);
+    m_statement = m_session->callStatement();
+    if (m_openPlace < 0) m_openPlace = m_session->cursorOpened();
     struct CallEnd {
         EmbeddedCursor* c;
         ~CallEnd() { c->m_session->endCall(c->m_kind == driver::StatementKind::Dml ? c->m_rows : 0); }

@@ -47,6 +47,9 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     std::deque<std::vector<Value>> m_buffered;
     qint64 m_rows = 0;
+    SqlArea::Ref m_statement; // in the shared SQL area
+    qint64 m_read = 0;        // rows read from SQLite and not counted for the statement yet
+    int m_openPlace = -1;     // among the session's open cursors
 };
 
 // Releases a statement however the block is left.

@@ -267,6 +267,7 @@ std::shared_ptr<Instance> Instance::open(const QString& path, const QString& ser
         const bool upgraded = upgrade(db);
         inst->m_catalog = Catalog::load(db);
         inst->m_registry = std::make_unique<SessionRegistry>(key);
+        inst->m_sqlArea = std::make_unique<SqlArea>(key);
         if (upgraded) inst->m_registry->bumpCatalogStamp();
     } catch (...) {
         sqlite3_close(db);

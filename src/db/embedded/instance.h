@@ -2,6 +2,7 @@
 
 #include "db/embedded/catalog.h"
 #include "db/embedded/registry.h"
+#include "db/embedded/sqlarea.h"
 #include "db/embedded/translator.h"
 
 #include <QHash>
@@ -57,6 +58,8 @@ public:
 
     // The live sessions of every process on this instance.
     SessionRegistry& registry() { return *m_registry; }
+    // The statements run on this instance by every process.
+    SqlArea& sqlArea() { return *m_sqlArea; }
     // Sessions of this process by SID, so that a kill from here takes effect at once.
     void attach(int sid, EmbeddedSession* session);
     void detach(int sid);
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<const Catalog> m_catalog;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;
     std::unique_ptr<SessionRegistry> m_registry;
+    std::unique_ptr<SqlArea> m_sqlArea;
     QHash<int, EmbeddedSession*> m_local;
 };
 

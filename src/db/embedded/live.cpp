@@ -19,32 +19,6 @@
 
 namespace zu::db::embedded {
 
-namespace {
-
-int commandOf(const QString& sql) {
-    qsizetype i = 0;
-    while (i < sql.size() && !sql[i].isLetter())
-        ++i;
-    qsizetype j = i;
-    while (j < sql.size() && sql[j].isLetter())
-        ++j;
-    const QString first = sql.mid(i, j - i).toUpper();
-    if (first == u"SELECT") return 3;
-    if (first == u"INSERT") return 2;
-    if (first == u"UPDATE") return 6;
-    if (first == u"DELETE") return 7;
-    if (first == u"BEGIN" || first == u"DECLARE") return 47;
-    if (first == u"CREATE") return 1;
-    if (first == u"DROP") return 12;
-    if (first == u"ALTER") return 15;
-    if (first == u"COMMIT") return 44;
-    if (first == u"ROLLBACK") return 45;
-    if (first == u"SAVEPOINT") return 46;
-    return 0;
-}
-
-} // namespace
-
 void EmbeddedSession::start(const UserInfo& user) {
     SessionRegistry::Session id;
     id.userId = user.id;
@@ -59,6 +33,7 @@ void EmbeddedSession::start(const UserInfo& user) {
     id.program = program;
     id.module = program;
     m_live = m_instance->registry().open(id);
+    m_instance->sqlArea().sessionStarted(m_live.slot, m_live.serial);
     m_instance->attach(m_live.sid, this);
 }
 
@@ -96,11 +71,12 @@ void EmbeddedSession::beginCall(const QString& sql) {
         m_callShown = maskPasswords(sql);
         m_callHash = SessionRegistry::hashOf(m_callShown);
     }
-    m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandOf(sql));
+    m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandType(sql));
     m_tracer.atCall();
     count(SessionRegistry::UserCalls);
     m_inCall = true;
     m_cpuStartUs = platform::threadCpuMicros();
+    statementStarted(sql);
 }
 
 void EmbeddedSession::gatherStats() {
@@ -130,20 +106,25 @@ void EmbeddedSession::gatherStats() {
     }
 }
 
-void EmbeddedSession::publishStats() {
+void EmbeddedSession::publishStats(SqlArea::Ref statement, qint64 rows) {
+    if (m_live.slot < 0 || !m_db) return;
+    m_instance->sqlArea().add(statement, SqlArea::Rows, rows);
     // A cursor read after its call: what it did shows without waiting for the next call.
-    if (m_inCall || m_live.slot < 0 || !m_db) return;
+    if (m_inCall) return;
     gatherStats();
+    statementRead(statement);
     m_instance->registry().addStats(m_live.slot, m_stats);
 }
 
 void EmbeddedSession::endCall(qint64 rows) {
     m_inCall = false;
     if (m_live.slot < 0 || !m_db) return;
-    m_cpuUs += platform::threadCpuMicros() - m_cpuStartUs;
+    const qint64 cpuUs = platform::threadCpuMicros() - m_cpuStartUs;
+    m_cpuUs += cpuUs;
     count(SessionRegistry::CpuUsed, m_cpuUs / 10000 - m_cpuShown); // centiseconds, as Oracle counts
     m_cpuShown = m_cpuUs / 10000;
     gatherStats();
+    statementEnded(rows, cpuUs);
     m_instance->registry().callEnded(m_live.slot, rows, m_stats);
     if (!m_changesPublished || (m_xid && !inTransaction())) publishTransaction();
 }

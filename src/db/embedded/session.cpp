@@ -77,6 +77,7 @@ std::shared_ptr<const Translation> EmbeddedSession::translate(const QString& tex
     sig.sort();
     const QString key = text + u'\x1f' + m_user + u'\x1f' + sig.join(u';');
     count(SessionRegistry::ParseCount);
+    m_instance->sqlArea().add(m_callStatement, SqlArea::ParseCalls, 1);
     if (auto cached = m_instance->cachedTranslation(key)) return cached;
     count(SessionRegistry::ParseCountHard);
     TranslateContext ctx;
@@ -194,6 +195,7 @@ void EmbeddedSession::rollbackTo(const QString& name) {
 void EmbeddedSession::executeDdl(const ast::Statement& statement) {
     // DDL commits the open transaction first, and its own work at the end, as Oracle does.
     commit();
+    const qint64 changed = ddlObject(statement);
     beginWrite();
     try {
         runDdl(statement);
@@ -201,6 +203,7 @@ void EmbeddedSession::executeDdl(const ast::Statement& statement) {
         execSql(m_db, QStringLiteral("COMMIT"));
         endTransaction();
         m_instance->registry().bumpCatalogStamp();
+        m_instance->sqlArea().invalidate(changed);
     } catch (const zu::Error& e) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         endTransaction();

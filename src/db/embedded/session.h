@@ -85,8 +85,15 @@ public:
     // What the running call has counted so far.
     qint64 counted(SessionRegistry::Stat stat) const { return m_stats[stat]; }
     Tracer& tracer() { return m_tracer; }
-    // Hands the counts to the registry now when no call is running (one would at its end).
-    void publishStats();
+    // Hands the counts to the registry now when no call is running (one would at its end); a cursor
+    // that read its statement's rows counts them and what reading them cost for the statement.
+    void publishStats(SqlArea::Ref statement = {}, qint64 rows = 0);
+    // The statement of the running call in the shared SQL area.
+    SqlArea::Ref callStatement() const { return m_callStatement; }
+    // A cursor of the running call's statement is open (its place in the session's list, -1 for none),
+    // or closed.
+    int cursorOpened();
+    void cursorClosed(int place);
 
     // Prepared statements, kept per SQLite text.
     sqlite3_stmt* acquire(const QString& sql);
@@ -108,6 +115,13 @@ private:
     void runDdl(const ast::Statement& statement);
     void publishTransaction();
     void gatherStats();
+    // The running call's statement in the shared SQL area: counted, loaded when it is not there.
+    void statementStarted(const QString& sql);
+    void statementEnded(qint64 rows, qint64 cpuUs);
+    // What reading a cursor after its call cost, for its statement.
+    void statementRead(SqlArea::Ref statement);
+    // The object a DDL statement changes (0 for none), as the dictionary knows it before the change.
+    qint64 ddlObject(const ast::Statement& statement);
     // Runs BEGIN, COMMIT or ROLLBACK; false with SQLite's error left on the connection.
     bool control(sqlite3_stmt* stmt);
     static int busy(void* self, int count);
@@ -139,6 +153,9 @@ private:
     SessionRegistry::Session m_live;
     QString m_callSql, m_callShown; // the last statement and its text as the registry shows it
     quint32 m_callHash = 0;
+    SqlArea::Ref m_callStatement;
+    QHash<quint32, SqlArea::Ref> m_areaRefs; // where this session found each statement
+    qint64 m_callStartUs = 0;
     bool m_killed = false;
     mutable bool m_killReported = false;
     qint64 m_transactionStartMs = 0;

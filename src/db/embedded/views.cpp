@@ -23,7 +23,7 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews()})
+        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(), sqlAreaViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {
@@ -205,6 +205,10 @@ QString SystemView::selectSql() const {
 }
 
 void LiveRows::add(std::initializer_list<Cell> cells) {
+    add(std::vector<Cell>(cells));
+}
+
+void LiveRows::add(const std::vector<Cell>& cells) {
     std::vector<Value> row(m_view.columns.size());
     for (const auto& [name, value] : cells) {
         size_t i = 0;

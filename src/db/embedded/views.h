@@ -59,6 +59,7 @@ public:
     // One row given by column names; the columns it leaves out are NULL. A name the view does not have
     // raises ORA-00600.
     void add(std::initializer_list<Cell> cells);
+    void add(const std::vector<Cell>& cells);
 
     size_t size() const { return m_rows.size(); }
     const std::vector<Value>& row(size_t i) const { return m_rows[i]; }
@@ -89,6 +90,7 @@ std::vector<SystemView> dictionaryViews();
 std::vector<SystemView> liveViews();
 std::vector<SystemView> catalogViews();
 std::vector<SystemView> lockViews();
+std::vector<SystemView> sqlAreaViews();
 
 // ARDA_UTIL.SHOWLOCK's text: the open transaction's rows, then the sessions that wait for it; with
 // onlyWaited nothing when nobody waits.

@@ -209,14 +209,19 @@ void LiveRows::add(std::initializer_list<Cell> cells) {
 }
 
 void LiveRows::add(const std::vector<Cell>& cells) {
-    std::vector<Value> row(m_view.columns.size());
+    const size_t n = m_view.columns.size();
+    std::vector<Value> row(n);
+    size_t next = 0; // rows usually name their columns in the view's order
     for (const auto& [name, value] : cells) {
-        size_t i = 0;
-        while (i < m_view.columns.size() && std::strcmp(m_view.columns[i].name, name) != 0)
-            ++i;
-        if (i == m_view.columns.size())
-            raiseOra(ora::internalView, QLatin1String(m_view.name), QLatin1String(name));
+        size_t i = next;
+        if (i >= n || std::strcmp(m_view.columns[i].name, name) != 0) {
+            i = 0;
+            while (i < n && std::strcmp(m_view.columns[i].name, name) != 0)
+                ++i;
+            if (i == n) raiseOra(ora::internalView, QLatin1String(m_view.name), QLatin1String(name));
+        }
         row[i] = value;
+        next = i + 1;
     }
     m_rows.push_back(std::move(row));
 }

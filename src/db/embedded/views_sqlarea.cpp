@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <cstdio>
 #include <map>
 
 // The views of the shared SQL area: the statements every process ran on the instance with their counts,
@@ -32,8 +33,20 @@ Value sqlAddress(quint32 hash) {
     return Value::fromRaw(address(0x5a1, hash));
 }
 
-QString loadTime(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd/HH:mm:ss"));
+// Local wall-clock time from the offset of now: converting each time through the time zone costs more
+// than the rest of a row.
+QDateTime wallClock(qint64 ms, qint64 offsetMs) {
+    return QDateTime::fromMSecsSinceEpoch(ms + offsetMs, Qt::UTC);
+}
+
+QString loadTime(qint64 ms, qint64 offsetMs) {
+    const QDateTime t = wallClock(ms, offsetMs);
+    const QDate d = t.date();
+    const QTime h = t.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d/%02d:%02d:%02d", d.year(), d.month(), d.day(), h.hour(),
+                  h.minute(), h.second());
+    return QString::fromLatin1(text);
 }
 
 qint64 sharableMem(const SqlArea::Statement& s) {
@@ -63,6 +76,7 @@ SqlArea& areaOf(const LiveState& state) {
 void statementRows(const LiveState& state, LiveRows& out, bool children) {
     SqlArea& area = areaOf(state);
     const QHash<quint32, Use> uses = usesOf(state, area);
+    const qint64 offsetMs = QDateTime::fromMSecsSinceEpoch(state.nowMs).offsetFromUtc() * qint64(1000);
     for (const SqlArea::Statement& s : area.statements()) {
         const Use use = uses.value(s.hash);
         const auto& c = s.counters;
@@ -80,7 +94,7 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
             {"EXECUTIONS", c[SqlArea::Executions]},
             {"USERS_EXECUTING", use.executing},
             {"LOADS", c[SqlArea::Loads]},
-            {"FIRST_LOAD_TIME", loadTime(s.firstLoadMs)},
+            {"FIRST_LOAD_TIME", loadTime(s.firstLoadMs, offsetMs)},
             {"INVALIDATIONS", c[SqlArea::Invalidations]},
             {"PARSE_CALLS", c[SqlArea::ParseCalls]},
             {"DISK_READS", c[SqlArea::DiskReads]},
@@ -99,8 +113,12 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
             {"CPU_TIME", c[SqlArea::CpuUs]},
             {"ELAPSED_TIME", c[SqlArea::ElapsedUs]},
             {"IS_OBSOLETE", "N"},
-            {"LAST_LOAD_TIME", loadTime(s.lastLoadMs)},
-            {"LAST_ACTIVE_TIME", QDateTime::fromMSecsSinceEpoch(s.lastActiveMs)},
+            {"LAST_LOAD_TIME", loadTime(s.lastLoadMs, offsetMs)},
+            {"LAST_ACTIVE_TIME",
+             [&] {
+                 const QDateTime t = wallClock(s.lastActiveMs, offsetMs);
+                 return Value::fromDateTime(t.date(), t.time());
+             }()},
         };
         if (children) {
             // One child per statement, its numbers those of its parent.

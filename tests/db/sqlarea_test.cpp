@@ -378,6 +378,13 @@ TEST(SqlAreaBound, TheLeastRecentlyUsedStatementsLeaveAFullAreaAndCountAReloadWh
         queryRows(*sys, QStringLiteral("select reloads from v$librarycache where namespace = 'SQL AREA'")),
         QStringList{QStringLiteral("1")});
 
+    // SYS parses as user 0, the owner of its statements' cursors.
+    EXPECT_EQ(
+        queryRows(*sys, QStringLiteral("select parsing_user_id from v$sqlarea where sql_text = '%1'").arg(b)),
+        QStringList{QStringLiteral("0")});
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select owner from v$db_object_cache where name = '%1'").arg(b)),
+              QStringList{QStringLiteral("SYS")});
+
     // A process killed while loading a statement: the entry it had taken is free again for the others.
     {
         Probe probe(db, QStringLiteral("ZULA"));

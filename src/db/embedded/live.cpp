@@ -71,12 +71,13 @@ void EmbeddedSession::beginCall(const QString& sql) {
         m_callShown = maskPasswords(sql);
         m_callHash = SessionRegistry::hashOf(m_callShown);
     }
-    m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, commandType(sql));
+    const int command = commandType(sql);
+    m_instance->registry().callStarted(m_live.slot, m_callShown, m_callHash, command);
     m_tracer.atCall();
     count(SessionRegistry::UserCalls);
     m_inCall = true;
     m_cpuStartUs = platform::threadCpuMicros();
-    statementStarted(sql);
+    statementStarted(command);
 }
 
 void EmbeddedSession::gatherStats() {

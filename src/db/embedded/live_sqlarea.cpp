@@ -136,18 +136,27 @@ const ObjectInfo* named(const Catalog& catalog, const QString& user, const std::
 } // namespace
 
 int commandType(const QString& sql) {
+    // Every call asks: the first word is compared in place, more words are read only for DDL.
+    qsizetype i = skipBlanks(sql, 0);
+    while (i < sql.size() && sql[i] == u'(')
+        i = skipBlanks(sql, i + 1);
+    qsizetype j = i;
+    while (j < sql.size() && sql[j].isLetter())
+        ++j;
+    const QStringView first = QStringView(sql).mid(i, j - i);
+    static const struct {
+        const char* word;
+        int command;
+    } simple[] = {
+        {"SELECT", 3},    {"INSERT", 2},     {"UPDATE", 6},    {"DELETE", 7},   {"BEGIN", 47},
+        {"DECLARE", 47},  {"WITH", 3},       {"MERGE", 189},   {"CALL", 170},   {"COMMIT", 44},
+        {"ROLLBACK", 45}, {"SAVEPOINT", 46}, {"GRANT", 17},    {"REVOKE", 18},  {"LOCK", 26},
+        {"COMMENT", 29},  {"EXPLAIN", 50},   {"TRUNCATE", 85}, {"ANALYZE", 62},
+    };
+    for (const auto& c : simple)
+        if (first.compare(QLatin1String(c.word), Qt::CaseInsensitive) == 0) return c.command;
     const QStringList w = leadingWords(sql, 5);
     if (w.isEmpty()) return 0;
-    static const QHash<QString, int> simple = {
-        {QStringLiteral("SELECT"), 3},   {QStringLiteral("WITH"), 3},      {QStringLiteral("INSERT"), 2},
-        {QStringLiteral("UPDATE"), 6},   {QStringLiteral("DELETE"), 7},    {QStringLiteral("MERGE"), 189},
-        {QStringLiteral("BEGIN"), 47},   {QStringLiteral("DECLARE"), 47},  {QStringLiteral("CALL"), 170},
-        {QStringLiteral("COMMIT"), 44},  {QStringLiteral("ROLLBACK"), 45}, {QStringLiteral("SAVEPOINT"), 46},
-        {QStringLiteral("GRANT"), 17},   {QStringLiteral("REVOKE"), 18},   {QStringLiteral("LOCK"), 26},
-        {QStringLiteral("COMMENT"), 29}, {QStringLiteral("EXPLAIN"), 50},  {QStringLiteral("TRUNCATE"), 85},
-        {QStringLiteral("ANALYZE"), 62},
-    };
-    if (auto it = simple.constFind(w[0]); it != simple.cend()) return *it;
     if (w[0] == u"SET") return w.value(1) == u"ROLE" ? 55 : 48;
     if (w[0] != u"CREATE" && w[0] != u"DROP" && w[0] != u"ALTER") return 0;
     // The kind of object: after OR REPLACE, PUBLIC, UNIQUE, BITMAP, GLOBAL TEMPORARY.
@@ -179,12 +188,12 @@ int commandType(const QString& sql) {
     return 0;
 }
 
-void EmbeddedSession::statementStarted(const QString& sql) {
+void EmbeddedSession::statementStarted(int command) {
     SqlArea& area = m_instance->sqlArea();
     const QString text = m_callShown; // masked: every process reads the area
     SqlArea::Load load;
-    load.userId = m_live.userId;
-    load.command = commandType(sql);
+    load.userId = m_user == u"SYS" ? 0 : m_live.userId; // SYS is user 0 in Oracle's views
+    load.command = command;
     load.module = [&] {
         const auto live = m_instance->registry().session(m_live.slot);
         return live ? live->module : QString();

@@ -116,7 +116,7 @@ private:
     void publishTransaction();
     void gatherStats();
     // The running call's statement in the shared SQL area: counted, loaded when it is not there.
-    void statementStarted(const QString& sql);
+    void statementStarted(int command);
     void statementEnded(qint64 rows, qint64 cpuUs);
     // What reading a cursor after its call cost, for its statement.
     void statementRead(SqlArea::Ref statement);

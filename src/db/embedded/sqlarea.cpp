@@ -137,7 +137,8 @@ SqlArea::SqlArea(const QString& instancePath, quint32 statements) {
         m_map = m_file.map(0, m_size);
         if (!m_map) fail();
     };
-    mapAll(m_file.size() < qint64(sizeof(Header)) ? wanted : qint64(sizeof(Header)));
+    const bool fresh = m_file.size() < qint64(sizeof(Header)); // all zeros as it is made
+    mapAll(fresh ? wanted : qint64(sizeof(Header)));
     lock();
     Header* h = header();
     bool valid = std::memcmp(h->magic, kMagic, sizeof kMagic) == 0 && h->version == kVersion &&
@@ -156,7 +157,7 @@ SqlArea::SqlArea(const QString& instancePath, quint32 statements) {
         // A new file, or one of another engine version: made afresh.
         mapAll(wanted);
         place(statements);
-        format(statements);
+        format(statements, fresh);
     }
     unlock();
 }
@@ -197,11 +198,12 @@ SqlArea::Session* SqlArea::session(int i) const {
     return reinterpret_cast<Session*>(m_map + m_at.sessions) + i;
 }
 
-void SqlArea::format(quint32 statements) {
-    // The caller holds the lock, which lives in the header and stays.
+void SqlArea::format(quint32 statements, bool zeros) {
+    // The caller holds the lock, which lives in the header and stays. A new file is zeros already:
+    // writing them would make every page of it real.
     Header* h = header();
     const qint64 owner = h->lockPid;
-    std::memset(m_map, 0, size_t(m_size));
+    if (!zeros) std::memset(m_map, 0, size_t(m_size));
     h->lockPid = owner;
     h->version = kVersion;
     h->capacity = statements;

@@ -121,7 +121,7 @@ private:
     void unlock();
     // After a process died holding the lock: wipes half-made entries and rebuilds the lists.
     void repair();
-    void format(quint32 statements);
+    void format(quint32 statements, bool zeros);
     bool sameText(const Entry& e, const QByteArray& utf8) const;
     QByteArray textOf(const Entry& e, quint32 bytes) const;
     void evict(quint32 i);

@@ -342,7 +342,7 @@ void objectCacheRows(const LiveState& state, LiveRows& out) {
     {
         Stmt s(state.session.db(), "SELECT user_id, username FROM zdb_users");
         while (s.step())
-            users.insert(s.int64(0), s.text(1));
+            users.insert(s.text(1) == u"SYS" ? 0 : s.int64(0), s.text(1));
     }
     for (const SqlArea::Statement& s : all) {
         const Use use = uses.value(s.hash);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace zu::db::embedded {
@@ -35,6 +36,7 @@ struct SqlArea::Header {
     qint64 lockPid; // the process changing the lists now, 0 when none
     quint32 version, capacity, chunks, sessions, openPerSession, entrySize;
     quint64 clock;      // ticks of executions, for the least recently used
+    quint64 lockCount;  // how many times the lock was taken
     quint32 freeEntry;  // slot + 1, 0 when none
     quint32 freeChunk;  // chunk + 1
     quint32 freeChunks; // how many
@@ -218,12 +220,31 @@ void SqlArea::format(quint32 statements, bool zeros) {
 void SqlArea::lock() {
     const qint64 me = QCoreApplication::applicationPid();
     qint64* word = &header()->lockPid;
+    quint64* count = &header()->lockCount;
+    quint64 seen = 0;
+    std::chrono::steady_clock::time_point seenSince;
     for (int n = 0;; ++n) {
         qint64 owner = 0;
-        if (at(*word).compare_exchange_strong(owner, me, std::memory_order_acquire)) return;
-        // The owner died holding it (killed): the first to notice takes it over and mends the lists.
-        if (owner != me && n % 16 == 15 && !platform::processAlive(owner)) {
+        if (at(*word).compare_exchange_strong(owner, me, std::memory_order_acquire)) {
+            at(*count).fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (n % 16 != 15) {
+            n < 64 ? QThread::yieldCurrentThread() : QThread::usleep(200);
+            continue;
+        }
+        // The owner died holding it (killed), or has held it for seconds without a change (its process
+        // id went to another program): the first to notice takes it over and mends the lists.
+        const auto now = std::chrono::steady_clock::now();
+        const quint64 taken = at(*count).load(std::memory_order_relaxed);
+        if (n == 15 || taken != seen) {
+            seen = taken;
+            seenSince = now;
+        }
+        const bool stuck = now - seenSince > std::chrono::seconds(10);
+        if (owner != me && (stuck || !platform::processAlive(owner))) {
             if (at(*word).compare_exchange_strong(owner, me, std::memory_order_acquire)) {
+                at(*count).fetch_add(1, std::memory_order_relaxed);
                 repair();
                 return;
             }

@@ -12,10 +12,10 @@ namespace zu::db::embedded {
 // A memory-mapped file beside the instance ("NAME.sqlarea", readable by its owner only; texts are kept
 // with their passwords masked). Counters of a loaded statement change by atomic additions; loading and
 // evicting a statement take the area's lock, a word holding the owner's process id that the next process
-// breaks when the owner has died (and then mends what the owner left half done). Each entry has a sequence
-// counter, so that readers copy it without the lock. When the area is full, the least recently used
-// statement leaves; its counters stay aside, so that loading it again counts a reload. The open cursors of
-// each session are kept here too, by the session's slot in the registry.
+// breaks when the owner has died or has held it for 10 s (and then mends what the owner left half done). Each
+// entry has a sequence counter, so that readers copy it without the lock. When the area is full, the least
+// recently used statement leaves; its counters stay aside, so that loading it again counts a reload. The open
+// cursors of each session are kept here too, by the session's slot in the registry.
 class SqlArea {
 public:
     static constexpr quint32 kDefaultStatements = 8192;

@@ -8,8 +8,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 using namespace zu::db;
 using zu::test::execute;
@@ -37,12 +41,16 @@ public:
     }
     const QString& pid() const { return m_pid; }
     // The answer's last line (DONE ... or ERROR ...).
-    QString ask(QString command, int timeoutMs = 20000) {
+    QString ask(const QString& command, int timeoutMs = 20000) {
+        send(command);
+        return line(timeoutMs);
+    }
+    void send(QString command) {
         command.replace(u'\n', QStringLiteral("\\n"));
         m_p.write((command + u'\n').toUtf8());
         m_p.waitForBytesWritten(5000);
-        return line(timeoutMs);
     }
+    QString answer(int timeoutMs = 20000) { return line(timeoutMs); }
     // Ends the program at once (SIGKILL where there are signals).
     void kill() {
         m_p.kill();
@@ -396,6 +404,96 @@ TEST(SqlAreaBound, TheLeastRecentlyUsedStatementsLeaveAFullAreaAndCountAReloadWh
         queryRows(*sys, QStringLiteral("select %1 second_filler from dual").arg(i));
     EXPECT_EQ(queryRows(*sys, QStringLiteral("select count(*) from v$sqlarea")),
               QStringList{QStringLiteral("8")});
+}
+
+TEST(SqlAreaBound, ProcessesLoadingAndEvictingAtOnceKeepEveryEntryWhole) {
+    formatSettings().decimalSeparator = u'.';
+    TestInstance db;
+    {
+        QFile::remove(areaFile(db));
+        embedded::SqlArea small(instancePath(db), 16);
+    }
+    auto sys = db.logOn(QStringLiteral("SYS"));
+    Probe a(db, QStringLiteral("ZULA")), b(db, QStringLiteral("ZULA"));
+    constexpr int kEach = 150;
+    // The two probes run their statements while this process runs its own and reads the area.
+    for (int i = 0; i < kEach; ++i) {
+        a.send(QStringLiteral("Q select %1 as from_probe_a, 'a' || %1 as text_of_a from dual").arg(i));
+        b.send(QStringLiteral("Q select %1 as from_probe_b,\n 'b' || %1 as text_of_b from dual").arg(i));
+    }
+    int checked = 0;
+    for (int i = 0; i < kEach; ++i) {
+        queryRows(*sys, QStringLiteral("select %1 as from_this_process from dual").arg(i));
+        if (i % 10) continue;
+        TOracleDataSet ds(sys.get());
+        ds.SQL = QStringList{QStringLiteral("select sql_text, hash_value from v$sqlarea")};
+        ds.Open();
+        int rows = 0;
+        for (; !ds.Eof(); ds.Next(), ++rows) {
+            const QString text = ds.Fields(0).AsString();
+            EXPECT_EQ(ds.Fields(1).AsString(), QString::number(embedded::SessionRegistry::hashOf(text)))
+                << text.toStdString();
+            ++checked;
+        }
+        EXPECT_LE(rows, 16);
+    }
+    EXPECT_GT(checked, 0);
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(a.answer(), QStringLiteral("DONE 1"));
+        EXPECT_EQ(b.answer(), QStringLiteral("DONE 1"));
+    }
+    // Whole afterwards too: the pieces (read in one statement, which loads no other) rebuild each text.
+    QMap<QString, QString> whole;
+    for (const QString& row :
+         queryRows(*sys, QStringLiteral("select hash_value, sql_text from "
+                                        "v$sqltext_with_newlines order by hash_value, piece")))
+        whole[row.section(u'|', 0, 0)] += row.section(u'|', 1);
+    EXPECT_EQ(whole.size(), 16);
+    for (auto it = whole.cbegin(); it != whole.cend(); ++it)
+        EXPECT_EQ(QString::number(embedded::SessionRegistry::hashOf(it.value())), it.key())
+            << it.value().toStdString();
+}
+
+TEST(SqlAreaBound, ThreadsWithMappingsOfTheirOwnLoadingAtOnceKeepEveryEntryWhole) {
+    // Each thread has its own mapping of one small file, as processes have: loads and evictions all the
+    // time, while the counters of loaded statements are added to and the entries read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("STRESS.zdb"));
+    constexpr quint32 kRoom = 8;
+    { embedded::SqlArea made(path, kRoom); }
+    constexpr int kThreads = 4, kRounds = 5000;
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            embedded::SqlArea area(path);
+            embedded::SqlArea::Ref last;
+            for (int i = 0; i < kRounds; ++i) {
+                const QString text = QStringLiteral("select %1 from thread_%2 where x = '%3'")
+                                         .arg(i % 20)
+                                         .arg(t)
+                                         .arg(QString(i % 7 * 40, u'x'));
+                const quint32 hash = embedded::SessionRegistry::hashOf(text);
+                last = area.executed(text, hash, last, {});
+                area.add(last, embedded::SqlArea::Rows, 1);
+                if (i % 50 == 0) {
+                    const auto all = area.statements();
+                    if (all.size() > kRoom) ++bad;
+                    for (const auto& s : all)
+                        if (embedded::SessionRegistry::hashOf(s.text) != s.hash) ++bad;
+                }
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    embedded::SqlArea area(path);
+    const auto all = area.statements();
+    EXPECT_EQ(all.size(), kRoom);
+    for (const auto& s : all) {
+        EXPECT_EQ(embedded::SessionRegistry::hashOf(s.text), s.hash) << s.text.toStdString();
+        EXPECT_GE(s.counters[embedded::SqlArea::Executions], 1);
+    }
 }
 
 } // namespace

@@ -353,7 +353,7 @@ SqlArea::Ref SqlArea::executed(const QString& text, quint32 hash, Ref hint, cons
     if (hint.valid() && quint32(hint.slot) < header()->capacity) {
         Entry* e = entry(quint32(hint.slot));
         if (at(e->generation).load(std::memory_order_acquire) == hint.generation &&
-            at(e->state).load(std::memory_order_acquire) == kLoaded &&
+            at(e->state).load(std::memory_order_acquire) == kLoaded && at(e->hash).load() == hash &&
             at(e->invalid).load(std::memory_order_relaxed) == 0) {
             touch(*e);
             return hint;
@@ -381,7 +381,9 @@ quint32 SqlArea::lru() const {
 void SqlArea::evict(quint32 i) {
     Header* h = header();
     Entry* e = entry(i);
-    for (quint32* link = &buckets()[e->hash % h->capacity]; *link; link = &entry(*link - 1)->next)
+    quint32 steps = 0;
+    for (quint32* link = &buckets()[e->hash % h->capacity];
+         *link && *link <= h->capacity && ++steps <= h->capacity; link = &entry(*link - 1)->next)
         if (*link == i + 1) {
             *link = e->next;
             break;
@@ -422,7 +424,13 @@ SqlArea::Ref SqlArea::loadLocked(const QString& text, quint32 hash, const Load& 
             --cut;
         utf8.truncate(cut);
     }
+    quint32 steps = 0;
     for (quint32 s = buckets()[hash % n]; s; s = entry(s - 1)->next) {
+        if (s > n || ++steps > n) {
+            // A chain that leaves the area or goes round: made again from the entries.
+            repair();
+            return loadLocked(text, hash, load);
+        }
         Entry* e = entry(s - 1);
         if (e->state != kLoaded || e->hash != hash || !sameText(*e, utf8)) continue;
         if (at(e->invalid).load()) {

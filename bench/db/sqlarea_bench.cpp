@@ -21,7 +21,7 @@ void SqlAreaSelectAll(benchmark::State& state, const char* sql) {
     zu::db::setInstancesFolder(dir.path());
     embedded::createInstance(dir.path(), name, QStringLiteral("bench"));
     TOracleSession session;
-    session.LogonUsername = QStringLiteral("ZULA");
+    session.LogonUsername = QStringLiteral("SYSTEM"); // may read the dynamic views
     session.LogonPassword = QStringLiteral("bench");
     session.LogonDatabase = name;
     session.LogOn();

@@ -497,3 +497,26 @@ TEST(SqlAreaBound, ThreadsWithMappingsOfTheirOwnLoadingAtOnceKeepEveryEntryWhole
 }
 
 } // namespace
+
+namespace {
+
+TEST(SqlAreaUpgrade, AnInstanceOfTheDictionaryBeforeGetsTheViewsWhenOpened) {
+    formatSettings().decimalSeparator = u'.';
+    TestInstance db;
+    // As the engine before the shared SQL area left it: every other view there, these not.
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "UPDATE zdb_meta SET value = '12' WHERE key = 'dictionary_version';"
+                      "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                      "object_name IN ('V$SQLAREA', 'V$OPEN_CURSOR'));"
+                      "DELETE FROM zdb_objects WHERE object_name IN ('V$SQLAREA', 'V$OPEN_CURSOR');"),
+              "");
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select count(*) from v$sqlarea where sql_text like "
+                                                "'select count(*) from v$sqlarea%'")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(
+        queryRows(*system, QStringLiteral("select count(*) from v$open_cursor where user_name = 'SYSTEM'")),
+        QStringList{QStringLiteral("1")});
+}
+
+} // namespace

@@ -430,13 +430,13 @@ std::vector<ViewColumn> cursorColumns(bool global) {
 
 std::vector<SystemView> sqlAreaViews() {
     return {
-        live("V$SQL", 7, statementColumns(true), sqlRows),
-        live("V$SQLAREA", 7, statementColumns(false), sqlAreaRows),
-        live("V$SQLTEXT", 7, textColumns(), sqlTextRows),
-        live("V$SQLTEXT_WITH_NEWLINES", 7, textColumns(), sqlTextNewlineRows),
-        live("V$OPEN_CURSOR", 7, cursorColumns(false), openCursorRows),
-        live("GV$OPEN_CURSOR", 7, cursorColumns(true), globalOpenCursorRows),
-        live("V$LIBRARYCACHE", 7,
+        live("V$SQL", 13, statementColumns(true), sqlRows),
+        live("V$SQLAREA", 13, statementColumns(false), sqlAreaRows),
+        live("V$SQLTEXT", 13, textColumns(), sqlTextRows),
+        live("V$SQLTEXT_WITH_NEWLINES", 13, textColumns(), sqlTextNewlineRows),
+        live("V$OPEN_CURSOR", 13, cursorColumns(false), openCursorRows),
+        live("GV$OPEN_CURSOR", 13, cursorColumns(true), globalOpenCursorRows),
+        live("V$LIBRARYCACHE", 13,
              {
                  {"NAMESPACE", "VARCHAR2(15)", nullptr},
                  {"GETS", "NUMBER", nullptr},
@@ -454,7 +454,7 @@ std::vector<SystemView> sqlAreaViews() {
                  {"DLM_INVALIDATIONS", "NUMBER", nullptr},
              },
              libraryCacheRows),
-        live("V$DB_OBJECT_CACHE", 7,
+        live("V$DB_OBJECT_CACHE", 13,
              {
                  {"OWNER", "VARCHAR2(64)", nullptr},
                  {"NAME", "VARCHAR2(1000)", nullptr},

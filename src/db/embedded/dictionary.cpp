@@ -64,6 +64,22 @@ CREATE TABLE IF NOT EXISTS zdb_rollback_segs(
     min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER);
 CREATE TABLE IF NOT EXISTS zdb_getsequence(
     owner TEXT NOT NULL, table_name TEXT NOT NULL, last_value INTEGER NOT NULL, PRIMARY KEY(owner, table_name));
+CREATE TABLE IF NOT EXISTS zdb_jobs(
+    job INTEGER PRIMARY KEY, log_user TEXT NOT NULL, priv_user TEXT NOT NULL, schema_user TEXT NOT NULL,
+    last_date TEXT, this_date TEXT, next_date TEXT NOT NULL, total_time INTEGER NOT NULL DEFAULT 0,
+    broken TEXT NOT NULL DEFAULT 'N', interval TEXT NOT NULL DEFAULT 'null', failures INTEGER,
+    what TEXT NOT NULL, nls_env TEXT, run_sid INTEGER, run_serial INTEGER);
+CREATE TABLE IF NOT EXISTS zdb_scheduler_jobs(
+    owner TEXT NOT NULL, job_name TEXT NOT NULL, job_type TEXT NOT NULL, job_action TEXT NOT NULL,
+    start_date TEXT, repeat_interval TEXT, end_date TEXT, enabled TEXT NOT NULL DEFAULT 'FALSE',
+    auto_drop TEXT NOT NULL DEFAULT 'TRUE', comments TEXT, run_count INTEGER NOT NULL DEFAULT 0,
+    failure_count INTEGER NOT NULL DEFAULT 0, last_start_date TEXT, last_run_duration INTEGER,
+    next_run_date TEXT, nls_env TEXT, run_sid INTEGER, run_serial INTEGER, run_start TEXT,
+    PRIMARY KEY(owner, job_name));
+CREATE TABLE IF NOT EXISTS zdb_scheduler_log(
+    log_id INTEGER PRIMARY KEY, log_date TEXT NOT NULL, owner TEXT NOT NULL, job_name TEXT NOT NULL,
+    status TEXT NOT NULL, error INTEGER NOT NULL DEFAULT 0, req_start_date TEXT, actual_start_date TEXT,
+    run_duration INTEGER, cpu_used INTEGER, session_id TEXT, additional_info TEXT);
 )"));
 }
 
@@ -158,7 +174,8 @@ void installDictionary(sqlite3* db) {
         addPublicSynonym(db, QStringLiteral("DUAL"), now);
     }
     // The built-in packages; an instance of an earlier engine gets those it lacks.
-    for (const char* pkg : {"DBMS_JOB", "DBMS_SYSTEM", "DBMS_OUTPUT", "DBMS_APPLICATION_INFO"}) {
+    for (const char* pkg :
+         {"DBMS_JOB", "DBMS_SYSTEM", "DBMS_OUTPUT", "DBMS_APPLICATION_INFO", "DBMS_SCHEDULER", "DBMS_LOCK"}) {
         const QString name = QString::fromLatin1(pkg);
         Stmt has(db, "SELECT 1 FROM zdb_objects WHERE owner = 'SYS' AND object_name = ?");
         has.bind(1, name);

@@ -2,6 +2,7 @@
 
 #include "db/embedded/dictionary.h"
 #include "db/embedded/platform.h"
+#include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/views.h"
 #include "ground/error.h"
@@ -310,14 +311,45 @@ void Instance::cacheTranslation(const QString& key, std::shared_ptr<const Transl
     m_translations.insert(key, std::move(t));
 }
 
+Instance::Instance(QString path, QString name)
+    : m_path(std::move(path)), m_name(std::move(name)), m_jobs(std::make_unique<JobQueue>(*this)) {}
+
+Instance::~Instance() {
+    m_jobs->stop();
+}
+
 void Instance::attach(int sid, EmbeddedSession* session) {
-    std::lock_guard lock(m_mutex);
-    m_local.insert(sid, session);
+    {
+        std::lock_guard lock(m_mutex);
+        m_local.insert(sid, session);
+        if (session->jobSession()) return;
+        ++m_userSessions;
+    }
+    followSessions();
 }
 
 void Instance::detach(int sid) {
-    std::lock_guard lock(m_mutex);
-    m_local.remove(sid);
+    {
+        std::lock_guard lock(m_mutex);
+        EmbeddedSession* session = m_local.take(sid);
+        if (!session || session->jobSession()) return;
+        --m_userSessions;
+    }
+    followSessions();
+}
+
+void Instance::followSessions() {
+    // Serialised, so that the last of several sessions opening and closing at once decides.
+    std::lock_guard control(m_jobsControl);
+    bool any = false;
+    {
+        std::lock_guard lock(m_mutex);
+        any = m_userSessions > 0;
+    }
+    if (any)
+        m_jobs->start();
+    else
+        m_jobs->stop();
 }
 
 EmbeddedSession* Instance::local(int sid) {

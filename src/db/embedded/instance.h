@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/embedded/catalog.h"
+#include "db/embedded/jobs.h"
 #include "db/embedded/registry.h"
 #include "db/embedded/sqlarea.h"
 #include "db/embedded/translator.h"
@@ -41,8 +42,9 @@ sqlite3* openConnection(const QString& path, bool create = false);
 
 // What all sessions of this process share about one instance file: the current catalog snapshot and the
 // translations made against it.
-class Instance {
+class Instance : public std::enable_shared_from_this<Instance> {
 public:
+    ~Instance();
     static std::shared_ptr<Instance> open(const QString& path, const QString& serviceName);
 
     const QString& path() const { return m_path; }
@@ -60,13 +62,17 @@ public:
     SessionRegistry& registry() { return *m_registry; }
     // The statements run on this instance by every process.
     SqlArea& sqlArea() { return *m_sqlArea; }
-    // Sessions of this process by SID, so that a kill from here takes effect at once.
+    // Sessions of this process by SID, so that a kill from here takes effect at once. The job queue
+    // takes part while the process has sessions of its own here (job sessions do not count).
     void attach(int sid, EmbeddedSession* session);
     void detach(int sid);
     EmbeddedSession* local(int sid);
+    JobQueue& jobs() { return *m_jobs; }
 
 private:
-    Instance(QString path, QString name) : m_path(std::move(path)), m_name(std::move(name)) {}
+    Instance(QString path, QString name);
+    // Starts or stops the job queue as the count of this process's sessions says.
+    void followSessions();
 
     QString m_path;
     QString m_name;
@@ -76,6 +82,9 @@ private:
     std::unique_ptr<SessionRegistry> m_registry;
     std::unique_ptr<SqlArea> m_sqlArea;
     QHash<int, EmbeddedSession*> m_local;
+    int m_userSessions = 0;
+    std::mutex m_jobsControl;
+    std::unique_ptr<JobQueue> m_jobs;
 };
 
 } // namespace zu::db::embedded

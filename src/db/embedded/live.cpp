@@ -19,7 +19,7 @@
 
 namespace zu::db::embedded {
 
-void EmbeddedSession::start(const UserInfo& user) {
+void EmbeddedSession::start(const UserInfo& user, const QString& jobProgram) {
     SessionRegistry::Session id;
     id.userId = user.id;
     id.username = m_user;
@@ -30,8 +30,9 @@ void EmbeddedSession::start(const UserInfo& user) {
     const QString program = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("unknown");
-    id.program = program;
-    id.module = program;
+    id.program = jobProgram.isEmpty() ? program : jobProgram;
+    id.module = id.program;
+    m_jobSession = !jobProgram.isEmpty();
     m_live = m_instance->registry().open(id);
     m_instance->sqlArea().sessionStarted(m_live.slot, m_live.serial);
     m_instance->attach(m_live.sid, this);

@@ -232,10 +232,16 @@ NativeRoutine procedure(const char* package, const char* name, std::vector<Nativ
     return r;
 }
 
+std::vector<NativeRoutine> withJobRoutines(std::vector<NativeRoutine> all) {
+    for (NativeRoutine& r : jobRoutines())
+        all.push_back(std::move(r));
+    return all;
+}
+
 } // namespace
 
 const std::vector<NativeRoutine>& nativeRoutines() {
-    static const std::vector<NativeRoutine> routines = {
+    static const std::vector<NativeRoutine> routines = withJobRoutines({
         function("", "GETSEQUENCE", DataType::Number, {{Mode::In, DataType::Varchar2}}, getSequence, true),
         procedure("PCKLOGPARAM", "INITPARAM", {{Mode::In, DataType::Varchar2}}, initParam),
         function("PCKLOGPARAM", "GETUSER", DataType::Varchar2, {}, getUser),
@@ -260,7 +266,7 @@ const std::vector<NativeRoutine>& nativeRoutines() {
             r.mayRun = mayUseDbmsSystem;
             return r;
         }(),
-    };
+    });
     return routines;
 }
 

@@ -32,6 +32,8 @@ struct NativeRoutine {
 };
 
 const std::vector<NativeRoutine>& nativeRoutines();
+// The job queue's packages (natives_jobs.cpp).
+std::vector<NativeRoutine> jobRoutines();
 // Index into nativeRoutines(), or -1.
 int findNative(const QString& package, const QString& name);
 

@@ -87,6 +87,7 @@ inline constexpr OraMessage cancelled{1013, "user requested cancel of current op
 inline constexpr OraMessage invalidLogon{1017, "invalid username/password; logon denied"};
 inline constexpr OraMessage bindsInDdl{1027, "bind variables not allowed for data definition operations"};
 inline constexpr OraMessage insufficientPrivileges{1031, "insufficient privileges"};
+inline constexpr OraMessage noDataFound{1403, "no data found"};
 inline constexpr OraMessage notAvailable{1034, "ORACLE not available (%1)"};
 inline constexpr OraMessage savepointUnknown{1086, "savepoint '%1' never established in this session or is invalid"};
 inline constexpr OraMessage writeError{1114, "IO error writing block to file (%1)"};
@@ -184,12 +185,19 @@ inline constexpr OraMessage functionHasOutArguments{6572, "Function %1 has out a
 inline constexpr OraMessage invalidState{6575, "Package or function %1 is in an invalid state"};
 inline constexpr OraMessage currvalNotDefined{8002, "sequence %1.CURRVAL is not yet defined in this session"};
 inline constexpr OraMessage sequenceExhausted{8004, "sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated"};
+inline constexpr OraMessage jobsFailed{12011, "execution of %1 jobs failed"};
 inline constexpr OraMessage cannotResolveService{12154, "TNS:could not resolve the connect identifier specified"};
 inline constexpr OraMessage valueTooLargeForColumn{12899, "value too large for column %1 (actual: %2, maximum: %3)"};
 inline constexpr OraMessage columnInMultiColumnConstraint{12991, "column is referenced in a multi-column constraint"};
 inline constexpr OraMessage readOnly{16000, "database open for read-only access"};
+inline constexpr OraMessage jobNotInQueue{23421, "job number %1 is not a job in the job queue"};
 inline constexpr OraMessage nonexistentLob{22922, "nonexistent LOB value"};
 inline constexpr OraMessage outerJoinWithAnsiJoin{25156, "old style outer join (+) cannot be used with ANSI joins"};
+inline constexpr OraMessage invalidObjectName{27452, "\"%1\" is an invalid name for a database object."};
+inline constexpr OraMessage invalidAttributeValue{27465, "invalid value %1 for attribute %2"};
+inline constexpr OraMessage mustBeAJob{27475, "\"%1.%2\" must be a job"};
+inline constexpr OraMessage jobExists{27477, "\"%1.%2\" already exists"};
+inline constexpr OraMessage jobIsRunning{27478, "job \"%1.%2\" is running"};
 inline constexpr OraMessage accountLocked{28000, "the account is locked"};
 inline constexpr OraMessage sysNeedsSysdba{28009, "connection as SYS should be as SYSDBA or SYSOPER"};
 // clang-format on

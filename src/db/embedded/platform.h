@@ -15,4 +15,18 @@ void restrictToOwner(const QString& path);
 // CPU time the calling thread has used, in microseconds.
 qint64 threadCpuMicros();
 
+// An exclusive lock on a file (made when missing) that the system releases when the holding process
+// ends, however it ends. Taken without waiting; held until the object goes.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return m_handle != -1; }
+
+private:
+    qintptr m_handle = -1;
+};
+
 } // namespace zu::db::embedded::platform

@@ -31,4 +31,21 @@ qint64 threadCpuMicros() {
     return micros(kernel) + micros(user);
 }
 
+FileLock::FileLock(const QString& path) {
+    HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED at{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        ::CloseHandle(h);
+        return;
+    }
+    m_handle = reinterpret_cast<qintptr>(h);
+}
+
+FileLock::~FileLock() {
+    if (m_handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
 } // namespace zu::db::embedded::platform

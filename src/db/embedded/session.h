@@ -58,8 +58,10 @@ public:
     // Ends the session: commits (normal log-off) or rolls back, and closes the connection.
     void logOff(bool commitWork);
 
-    // Enters the session in the live registry after a successful log-on.
-    void start(const UserInfo& user);
+    // Enters the session in the live registry after a successful log-on. A job queue session names its
+    // program.
+    void start(const UserInfo& user, const QString& jobProgram = {});
+    bool jobSession() const { return m_jobSession; }
     int sid() const { return m_live.sid; }
     int serial() const { return m_live.serial; }
     qint64 spid() const { return m_live.spid; }
@@ -157,6 +159,7 @@ private:
     QHash<quint32, SqlArea::Ref> m_areaRefs; // where this session found each statement
     qint64 m_callStartUs = 0;
     bool m_killed = false;
+    bool m_jobSession = false;
     mutable bool m_killReported = false;
     qint64 m_transactionStartMs = 0;
     SessionRegistry::Xid m_xid;

@@ -23,7 +23,8 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(), sqlAreaViews()})
+        for (std::vector<SystemView> part :
+             {dictionaryViews(), liveViews(), catalogViews(), lockViews(), sqlAreaViews(), jobViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -91,6 +91,7 @@ std::vector<SystemView> liveViews();
 std::vector<SystemView> catalogViews();
 std::vector<SystemView> lockViews();
 std::vector<SystemView> sqlAreaViews();
+std::vector<SystemView> jobViews();
 
 // ARDA_UTIL.SHOWLOCK's text: the open transaction's rows, then the sessions that wait for it; with
 // onlyWaited nothing when nobody waits.

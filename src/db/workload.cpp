@@ -183,6 +183,25 @@ private:
     bool m_holding = false;
 };
 
+// A short job that comes back every few seconds while the load runs, so that the job queue has one to run
+// (and the monitor one to show running); removed at the end. Its number, 0 when it could not be made.
+long long submitJob(TOracleSession& session) {
+    TOracleQuery q(&session);
+    q.SQL = QStringList{QStringLiteral("begin dbms_job.submit(:JOB, 'dbms_lock.sleep(2);', sysdate, "
+                                       "'sysdate + 3/86400'); commit; end;")};
+    q.DeclareVariable(QStringLiteral("JOB"), otInteger);
+    q.Execute();
+    return q.GetVariable(QStringLiteral("JOB")).AsInteger();
+}
+
+void removeJob(TOracleSession& session, long long job) {
+    TOracleQuery q(&session);
+    q.SQL = QStringList{QStringLiteral("begin dbms_job.remove(:JOB); commit; end;")};
+    q.DeclareVariable(QStringLiteral("JOB"), otInteger);
+    q.SetVariable(QStringLiteral("JOB"), job);
+    q.Execute();
+}
+
 } // namespace
 
 Workload::Workload(Options options) : m_options(std::move(options)) {
@@ -234,6 +253,14 @@ Workload::Figures Workload::run(const std::function<void(const Figures&)>& progr
         f.firstError = shared.firstError;
         return f;
     };
+    TOracleSession jobs;
+    long long job = 0;
+    try {
+        logOn(jobs, m_options);
+        job = submitJob(jobs);
+    } catch (const std::exception& e) {
+        shared.failed(QString::fromUtf8(e.what()));
+    }
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> threads;
     for (int i = 0; i < m_options.sessions; ++i) {
@@ -249,6 +276,12 @@ Workload::Figures Workload::run(const std::function<void(const Figures&)>& progr
     shared.stop = true;
     for (std::thread& t : threads)
         t.join();
+    try {
+        if (job) removeJob(jobs, job);
+        if (jobs.Connected()) jobs.LogOff();
+    } catch (const std::exception& e) {
+        shared.failed(QString::fromUtf8(e.what()));
+    }
     return figures();
 }
 

@@ -8,8 +8,9 @@ namespace zu::db {
 
 // A load on one database for a while: several sessions, each in its own thread, doing what an
 // application does — queries, single-row inserts and updates each with its commit — while one of them
-// keeps a transaction open for a while, so that the others have to wait for the writer lock. The work
-// table ZDB_LOAD in the user's schema is created when it is missing.
+// keeps a transaction open for a while, so that the others have to wait for the writer lock, and a short
+// job comes back every few seconds. The work table ZDB_LOAD in the user's schema is created when it is
+// missing.
 class Workload {
 public:
     struct Options {

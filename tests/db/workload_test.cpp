@@ -20,7 +20,19 @@ TEST(Workload, CommitsWorkMakesWritersWaitAndLogsEveryoneOff) {
     Workload load(o);
     load.prepare();
     int progressCalls = 0;
-    const Workload::Figures f = load.run([&](const Workload::Figures&) { ++progressCalls; });
+    // The load's job is running while the load goes on.
+    auto watcher = db.logOn(QStringLiteral("SYSTEM"));
+    QStringList running;
+    const Workload::Figures f = load.run([&](const Workload::Figures&) {
+        ++progressCalls;
+        running << zu::test::queryRows(*watcher,
+                                       QStringLiteral("select j.what from dba_jobs_running r, dba_jobs "
+                                                      "j where j.job = r.job"));
+    });
+    EXPECT_TRUE(running.contains(QStringLiteral("dbms_lock.sleep(2);"))) << running.join(u',').toStdString();
+    EXPECT_EQ(zu::test::queryRows(*watcher, QStringLiteral("select count(*) from dba_jobs")),
+              QStringList{QStringLiteral("0")});
+    watcher.reset();
 
     EXPECT_EQ(f.errors, 0) << f.firstError.toStdString();
     EXPECT_GT(f.transactions, 0);

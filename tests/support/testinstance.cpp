@@ -55,9 +55,11 @@ TestInstance::TestInstance(const QStringList& scripts, const QString& password) 
 
 TestInstance::~TestInstance() {
     const QString file = db::embedded::instanceFile(folder(), m_name);
-    QString sessions = file;
-    sessions.replace(QLatin1String(".zdb"), QLatin1String(".sessions"));
-    QFile::remove(sessions);
+    for (const char* beside : {".sessions", ".jobs"}) {
+        QString other = file;
+        other.replace(QLatin1String(".zdb"), QLatin1String(beside));
+        QFile::remove(other);
+    }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
 }

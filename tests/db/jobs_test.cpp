@@ -227,8 +227,19 @@ TEST(Jobs, JobsRunOnlyWhileAProgramHasTheInstanceOpen) {
     }
     // Nobody has it open: the job waits.
     QThread::msleep(2500);
+    // Open, but with job_queue_processes 0: it still waits.
+    ASSERT_EQ(zu::test::rewriteInstanceFile(db, "INSERT INTO zdb_parameters(num, name, type, value) VALUES "
+                                                "(100, 'job_queue_processes', 3, '0')"),
+              "");
     auto system = db.logOn(QStringLiteral("SYSTEM"));
+    EXPECT_EQ(
+        one(*system, QStringLiteral("select value from v$parameter where name = 'job_queue_processes'")),
+        QStringLiteral("0"));
+    QThread::msleep(2000);
     EXPECT_EQ(jobColumn(*system, job, "job"), QString::number(job));
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "UPDATE zdb_parameters SET value = '4' WHERE name = 'job_queue_processes'"),
+              "");
     ASSERT_TRUE(waitFor([&] { return jobColumn(*system, job, "job").isEmpty(); }));
 }
 

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <sqlite3.h>
+#include <vector>
 
 namespace zu::db::embedded {
 
@@ -380,6 +383,28 @@ QString runSchedulerJob(Instance& instance, const QString& owner, const QString&
 
 // ---------------------------------------------------------------------------- the coordinator
 
+namespace {
+
+// The coordinators running in this process: a program that ends with sessions still open stops them
+// before the statics they use go away.
+std::mutex runningLock;
+std::set<JobQueue*>& running() {
+    static std::set<JobQueue*> all;
+    return all;
+}
+
+void stopAllAtExit() {
+    std::vector<JobQueue*> all;
+    {
+        std::lock_guard lock(runningLock);
+        all.assign(running().begin(), running().end());
+    }
+    for (JobQueue* q : all)
+        q->stop();
+}
+
+} // namespace
+
 JobQueue::JobQueue(Instance& instance) : m_instance(instance) {}
 
 JobQueue::~JobQueue() {
@@ -396,6 +421,12 @@ void JobQueue::start() {
     m_lock = std::make_unique<platform::FileLock>(
         file.absoluteDir().absoluteFilePath(file.completeBaseName() + QStringLiteral(".jobs")));
     if (!m_lock->held()) m_lock.reset();
+    {
+        std::lock_guard all(runningLock);
+        running().insert(this);
+        static const bool registered = std::atexit(stopAllAtExit) == 0;
+        Q_UNUSED(registered);
+    }
     m_thread = std::thread([this] { loop(); });
 }
 
@@ -410,6 +441,10 @@ void JobQueue::stop() {
     }
     m_changed.notify_all();
     ending.join();
+    {
+        std::lock_guard all(runningLock);
+        running().erase(this);
+    }
     std::lock_guard lock(m_mutex);
     m_lock.reset();
 }

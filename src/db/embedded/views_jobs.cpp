@@ -20,7 +20,8 @@ SystemView live(const char* name, int since, std::vector<ViewColumn> columns,
     return {name, since, std::move(columns), nullptr, rows};
 }
 
-constexpr int kSince = 10;
+// Above every view an instance made before the job queue may have.
+constexpr int kSince = 13;
 
 // Seconds as Oracle shows an INTERVAL DAY TO SECOND: "+000000000 00:00:05.000000".
 QString intervalText(qint64 centiseconds) {

@@ -395,7 +395,7 @@ TEST(Jobs, SchedulerJobsRunAreLoggedAndDropped) {
 TEST(Jobs, AnInstanceOfAnEarlierEngineGetsTheJobQueueWhenOpened) {
     TestInstance db(TestInstance::standardScripts());
     ASSERT_EQ(zu::test::rewriteInstanceFile(
-                  db, "UPDATE zdb_meta SET value = '12' WHERE key = 'dictionary_version';"
+                  db, "UPDATE zdb_meta SET value = '13' WHERE key = 'dictionary_version';"
                       "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
                       "object_name IN ('DBA_JOBS', 'DBA_JOBS_RUNNING', 'DBMS_SCHEDULER'));"
                       "DELETE FROM zdb_objects WHERE object_name IN ('DBA_JOBS', 'DBA_JOBS_RUNNING', "

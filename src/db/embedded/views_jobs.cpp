@@ -21,7 +21,7 @@ SystemView live(const char* name, int since, std::vector<ViewColumn> columns,
 }
 
 // Above every view an instance made before the job queue may have.
-constexpr int kSince = 13;
+constexpr int kSince = 14;
 
 // Seconds as Oracle shows an INTERVAL DAY TO SECOND: "+000000000 00:00:05.000000".
 QString intervalText(qint64 centiseconds) {

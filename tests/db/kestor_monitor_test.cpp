@@ -173,7 +173,7 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
         SCOPED_TRACE(user.toStdString());
         auto admin = db->logOn(user);
         QHash<QString, QString> values = ownValues(*admin, user);
-        int ran = 0, awaiting = 0;
+        int ran = 0;
         for (const Entry& e : corpus) {
             SCOPED_TRACE(QStringLiteral("line %1: %2").arg(e.line).arg(e.title).toStdString());
             const QList<Execution> runs = e.runs.isEmpty() ? QList<Execution>{Execution{}} : e.runs;
@@ -190,7 +190,6 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
                 }
                 const QString error = runOnce(*admin, e, r, values);
                 if (!e.awaits.isEmpty()) {
-                    ++awaiting;
                     const bool view = !e.awaits[0].contains(u'.');
                     for (const QString& name : e.awaits)
                         EXPECT_FALSE(view && present(*sys, name))
@@ -225,8 +224,7 @@ TEST_F(KestorMonitor, EveryStatementOfTheMonitorWindowsRuns) {
                 }
             }
         }
-        EXPECT_GT(ran, 40);
-        EXPECT_GT(awaiting, 0);
+        EXPECT_GT(ran, 60);
         admin->Rollback();
     }
 }

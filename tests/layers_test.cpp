@@ -21,7 +21,8 @@ const std::map<QString, QStringList>& layers() {
         {"ground", {}},
         {"db/core", {"ground"}},
         {"db/embedded", {"db/core"}},
-        {"db", {"db/embedded"}},
+        {"db/oci", {"db/core"}},
+        {"db", {"db/embedded", "db/oci"}},
         {"logon", {"db"}},
         {"shared", {"logon"}},
         {"palvin/dbf", {"ground"}},
@@ -168,8 +169,8 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUp) {
         {"palvin/shell/dezcontext.cpp", "#include \"kestor/core/current.h\"\n",
          "palvin/shell/dezcontext.cpp:1: includes \"kestor/core/current.h\", which is not below "
          "palvin/shell"},
-        {"db/oci/driver.cpp", "#include \"db/core/driver.h\"\n",
-         "db/oci/driver.cpp: its folder db/oci has no place in the layer table"},
+        {"db/odbc/driver.cpp", "#include \"db/core/driver.h\"\n",
+         "db/odbc/driver.cpp: its folder db/odbc has no place in the layer table"},
         {"kestor/shell/fmmonitor.cpp", "#include \"kestor/core/rules.h\"\n#include \"shared/connecton.h\"\n",
          ""},
     };

@@ -49,6 +49,7 @@ TOracleDataSet::TOracleDataSet(TOracleSession* session, QObject* parent)
 void TOracleDataSet::Open() {
     if (m_active) return;
     driver::Cursor& c = run();
+    c.setFetchSize(std::max(FetchSize, 1));
     m_rows.clear();
     m_fields.clear();
     const auto& cols = c.columns();

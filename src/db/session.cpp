@@ -29,9 +29,10 @@ void TOracleSession::LogOn() {
     driver::LogonParams p;
     p.user = LogonUsername;
     p.password = LogonPassword;
-    p.service = LogonDatabase;
+    const Route r = route(LogonDatabase);
+    p.service = r.service;
     p.mode = ConnectAs == caSYSDBA ? driver::ConnectMode::SysDba : driver::ConnectMode::Normal;
-    m_connection = driverFor(LogonDatabase.trimmed()).logOn(p);
+    m_connection = r.driver->logOn(p);
     emit loggedOn();
 }
 
@@ -70,14 +71,7 @@ QString TOracleSession::UserName() const {
 }
 
 QStringList TOracleSession::NetServiceNames() {
-    QStringList names;
-    for (driver::Driver* d : drivers())
-        names += d->serviceNames();
-    names.sort(Qt::CaseInsensitive);
-    QStringList unique;
-    for (const QString& n : names)
-        if (unique.isEmpty() || unique.back().compare(n, Qt::CaseInsensitive) != 0) unique << n;
-    return unique;
+    return serviceNames();
 }
 
 driver::Connection& TOracleSession::connection() {

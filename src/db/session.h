@@ -42,7 +42,8 @@ public:
     // The user the server knows the session by (SYS for SYSDBA); empty when not connected.
     QString UserName() const;
 
-    // The net service names of all drivers, sorted, without duplicates.
+    // The net service names of all drivers, sorted, without duplicates (a name both drivers hold comes
+    // twice, marked with its source: see drivers.h).
     static QStringList NetServiceNames();
 
     // For data sets and statements: the live connection (ORA-03114 when there is none).

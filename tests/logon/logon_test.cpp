@@ -1,6 +1,7 @@
 // The log-on steps of both programs against real embedded instances: Kestor's access rule (failing
 // closed), Palvin's saving and bookkeeping probe, and what the openers are told.
 #include "db/core/error.h"
+#include "ground/inifile.h"
 #include "ground/kript.h"
 #include "logon/logon.h"
 #include "logon/logonopeners.h"
@@ -10,6 +11,8 @@
 #include "support/scripteddialogs.h"
 #include "support/testinstance.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using zu::TLogOn;
@@ -164,4 +167,50 @@ TEST(PalvinLogOn, NoAccessRuleTerseMessageSavingAndTheBookkeepingProbe) {
     EXPECT_FALSE(logOn.logOn(entry("zula", "wrong", full.name())));
     EXPECT_FALSE(opener.osOracle.Connected());
     EXPECT_EQ(dialogs->texts(), QStringList{"NEDOVOLJEN DOSTOP"});
+}
+
+// Both programs' log-on to a net service name of tnsnames.ora, served through the Oracle client driver by the
+// stand-in client library the settings name; without a client, Kestor's message says so.
+TEST(KestorLogOn, ANetServiceNameOfTnsnamesThroughTheOracleClient) {
+    zu::test::ScopedSettingsFile settings;
+    zu::IniFile(settings.path())
+        .writeString(QStringLiteral("ORACLE"), QStringLiteral("CLIENT"), QStringLiteral(ZU_STANDIN_DIR));
+    TestInstance db(withLogOnUsers());
+    QTemporaryDir admin;
+    QFile tns(admin.filePath(QStringLiteral("tnsnames.ora")));
+    ASSERT_TRUE(tns.open(QIODevice::WriteOnly));
+    tns.write(QStringLiteral("PRODUKCIJA = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db)(PORT = 1521))\n"
+                             "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n")
+                  .arg(db.name())
+                  .toUtf8());
+    tns.close();
+    const QByteArray oldAdmin = qgetenv("TNS_ADMIN");
+    qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
+
+    ScopedDialogs dialogs;
+    KestorOpener kestor;
+    kestor.currServer = QStringLiteral("produkcija");
+    TLogOn kestorLogOn(kestor);
+    const TLogOn::Shown shown = kestorLogOn.activate();
+    ASSERT_GE(shown.selected, 0);
+    EXPECT_EQ(shown.databases[shown.selected], QStringLiteral("PRODUKCIJA"));
+    EXPECT_TRUE(kestorLogOn.logOn(entry("adminko", "geslo", QStringLiteral("PRODUKCIJA"))));
+    EXPECT_TRUE(kestorLogOn.logOn(entry("sys", "test", QStringLiteral("PRODUKCIJA"), true)));
+    EXPECT_EQ(kestor.osOracle.UserName(), QStringLiteral("SYS"));
+    EXPECT_FALSE(kestorLogOn.logOn(entry("navaden", "geslo", QStringLiteral("PRODUKCIJA"))));
+    EXPECT_EQ(dialogs->texts(), QStringList{"NEDOVOLJEN DOSTOP\n\nUporabnik navaden nima pravice za dostop."});
+
+    PalvinOpener palvin;
+    TLogOn palvinLogOn(palvin);
+    EXPECT_TRUE(palvinLogOn.logOn(entry("zula", "test", QStringLiteral("PRODUKCIJA"))));
+    EXPECT_TRUE(palvin.p_dezShrani) << "the bookkeeping table read through the client";
+
+    QTemporaryDir empty;
+    zu::IniFile(settings.path()).writeString(QStringLiteral("ORACLE"), QStringLiteral("CLIENT"), empty.path());
+    ScopedDialogs noClient;
+    EXPECT_FALSE(kestorLogOn.logOn(entry("adminko", "geslo", QStringLiteral("PRODUKCIJA"))));
+    ASSERT_EQ(noClient->texts().size(), 1);
+    EXPECT_TRUE(noClient->texts()[0].startsWith(QStringLiteral("NEDOVOLJEN DOSTOP\n\nOracle client not found: ")))
+        << noClient->texts()[0].toStdString();
+    qputenv("TNS_ADMIN", oldAdmin);
 }

@@ -51,6 +51,8 @@ public:
     virtual bool fetch(std::vector<Value>& row) = 0;
     virtual qint64 rowsProcessed() const = 0;
     virtual void close() = 0;
+    // How many rows a driver that fetches in arrays asks the server for at once.
+    virtual void setFetchSize(int /*rows*/) {}
 };
 
 class Connection {

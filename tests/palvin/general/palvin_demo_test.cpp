@@ -1,6 +1,7 @@
 // The palvin program started unattended, as a service would start it, on the demo's command file: it
 // prepares three general tables in a source instance and refreshes them into a target instance.
 #include "generaltest.h"
+#include "ground/inifile.h"
 #include "support/scopedsettings.h"
 
 #include <QElapsedTimer>
@@ -125,6 +126,49 @@ TEST(PalvinGeneral, TheDemoCarriesItsTablesFromSourceToTarget) {
     EXPECT_TRUE(
         readText(QDir(dir.path()).filePath(QStringLiteral("rezultati/KA300EN0.rez")))
             .startsWith(QStringLiteral("TABELA :ZULA.KA300EN0\r\nNOVO:  KODA  L  \r\nPOPR:  KODA  KOS\r\n")));
+}
+
+// The same demo with both databases reached as Oracle servers: net service names of a tnsnames.ora, served
+// through the Oracle client driver by the stand-in client library that the settings name.
+TEST(PalvinGeneral, TheDemoRunsThroughTheOracleClientDriver) {
+    zu::db::formatSettings().decimalSeparator = u'.';
+    zu::test::ScopedSettingsFile settings;
+    zu::IniFile(settings.path())
+        .writeString(QStringLiteral("ORACLE"), QStringLiteral("CLIENT"), QStringLiteral(ZU_STANDIN_DIR));
+    QTemporaryDir dir, admin;
+    for (const char* name : {"KA100GR0.str", "KA200AR0.str", "KA300EN0.str"})
+        QFile::copy(sourcePath(QStringLiteral("resources/demo/") + QString::fromLatin1(name)),
+                    QDir(dir.path()).filePath(QString::fromLatin1(name)));
+    const TestInstance source(demoScripts("resources/demo/source.sql"), QStringLiteral("demo"));
+    const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
+    QFile tns(admin.filePath(QStringLiteral("tnsnames.ora")));
+    ASSERT_TRUE(tns.open(QIODevice::WriteOnly));
+    tns.write(QStringLiteral("SOURCE_SRV = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                             "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n"
+                             "TARGET_SRV = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = %2)))\n")
+                  .arg(source.name(), target.name())
+                  .toUtf8());
+    tns.close();
+    const QByteArray oldAdmin = qgetenv("TNS_ADMIN");
+    qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
+    const Finished run = runPalvin({QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")),
+                                    QStringLiteral("SOURCE_SRV"), QStringLiteral("TARGET_SRV"), QStringLiteral("ALL"),
+                                    dir.path() + u'/'});
+    qputenv("TNS_ADMIN", oldAdmin);
+    ASSERT_TRUE(run.ended) << "palvin did not end by itself";
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0);
+    auto session = target.logOn();
+    EXPECT_EQ(queryRows(*session, QStringLiteral("select count(*) from zula.ka200ar0 union all "
+                                                 "select count(*) from zula.ka100gr0 union all "
+                                                 "select count(*) from zula.ka300en0")),
+              (QStringList{"8", "5", "4"}));
+    EXPECT_EQ(queryRows(*session, QStringLiteral("select opis from zula.ka200ar0 where code_200 = 'JOGURT'")),
+              queryRows(*source.logOn(),
+                        QStringLiteral("select opis from zula.ka200ar0 where code_200 = 'JOGURT'")));
+    EXPECT_EQ(queryRows(*session,
+                        QStringLiteral("select vrstarfs, napakerfs from arda_util.palvin order by vrstarfs")),
+              (QStringList{"ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
 }
 
 // A table with the change time that replication reads, in a source and a target instance, and its

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <cmath>
 #include <cstring>
 
 namespace zu::db::oci {
@@ -177,26 +178,32 @@ public:
         resetFetch();
         m_binds.clear();
         m_binds.reserve(binds.size());
-        const bool out = m_kind == driver::StatementKind::Block ||
-                         (m_kind == driver::StatementKind::Dml &&
-                          m_sql.contains(QLatin1String("returning"), Qt::CaseInsensitive));
+        // The locators of binds that no value took go back to the client, also when the call fails.
+        struct Cleanup {
+            OciCursor* c;
+            ~Cleanup() {
+                for (BindBuffer& bb : c->m_binds)
+                    if (bb.lob) c->m_h->f().OCIDescriptorFree(bb.lob, OCI_DTYPE_LOB);
+                c->m_binds.clear();
+            }
+        } cleanup{this};
         for (size_t i = 0; i < binds.size(); ++i)
-            if (m_names.contains(binds[i].name.toUpper())) bindOne(binds[i], i, out);
+            if (m_names.contains(binds[i].name.toUpper())) bindOne(binds[i], i, m_out);
         const ub4 iters = m_kind == driver::StatementKind::Query ? 0 : 1;
         m_h->check(
             m_h->f().OCIStmtExecute(m_h->svc, m_stmt, m_h->err, iters, 0, nullptr, nullptr, OCI_DEFAULT));
         if (m_kind == driver::StatementKind::Query) {
             describe();
-        } else {
-            ub4 count = 0;
-            m_h->check(
-                m_h->f().OCIAttrGet(m_stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, m_h->err));
-            m_rowsProcessed = count;
-            for (size_t i = 0; i < binds.size(); ++i)
-                for (BindBuffer& bb : m_binds)
-                    if (bb.index == i) binds[i].value = outValue(bb, binds[i].type);
+            return;
         }
-        m_binds.clear();
+        ub4 count = 0;
+        m_h->check(
+            m_h->f().OCIAttrGet(m_stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, m_h->err));
+        m_rowsProcessed = count;
+        // Only a block or a RETURNING clause assigns variables.
+        if (m_out)
+            for (BindBuffer& bb : m_binds)
+                binds[bb.index].value = outValue(bb, binds[bb.index].type);
     }
 
     driver::StatementKind kind() const override { return m_kind; }
@@ -261,6 +268,9 @@ private:
             m_kind = driver::StatementKind::Other;
         }
         if (m_kind != driver::StatementKind::Ddl) m_names = placeholders(m_sql);
+        m_out = m_kind == driver::StatementKind::Block ||
+                (m_kind == driver::StatementKind::Dml &&
+                 m_sql.contains(QLatin1String("returning"), Qt::CaseInsensitive));
     }
     struct BindBuffer {
         size_t index = 0;
@@ -443,8 +453,18 @@ private:
                 d.width = sizeof(OCILobLocator*);
                 break;
             case DataType::Number:
-                d.type = SQLT_CHR;
-                d.width = 64;
+                // Whole numbers that fit come as integers, numbers with decimals as doubles (what their text
+                // would give); a NUMBER without precision as text, which keeps every digit.
+                if (c.scale == 0 && c.precision > 0 && c.precision <= 18) {
+                    d.type = SQLT_INT;
+                    d.width = sizeof(qint64);
+                } else if (c.scale > 0 && c.precision > 0) {
+                    d.type = SQLT_FLT;
+                    d.width = sizeof(double);
+                } else {
+                    d.type = SQLT_CHR;
+                    d.width = 64;
+                }
                 break;
             case DataType::Raw:
                 d.type = SQLT_BIN;
@@ -519,6 +539,17 @@ private:
             return fromOracleDate(reinterpret_cast<const unsigned char*>(p));
         case SQLT_BIN:
             return Value::fromRaw(QByteArray(p, d.len[r]));
+        case SQLT_INT: {
+            qint64 i = 0;
+            std::memcpy(&i, p, sizeof i);
+            return Value(i);
+        }
+        case SQLT_FLT: {
+            double v = 0;
+            std::memcpy(&v, p, sizeof v);
+            if (std::floor(v) == v && std::fabs(v) < 9e15) return Value(static_cast<qint64>(v));
+            return Value(v);
+        }
         default: {
             const QString text = QString::fromUtf8(p, d.len[r]);
             return d.column.type == DataType::Number ? numberValue(text) : Value(text);
@@ -546,6 +577,7 @@ private:
     OCIStmt* m_stmt = nullptr;
     driver::StatementKind m_kind = driver::StatementKind::Other;
     QStringList m_names;
+    bool m_out = false;
     std::vector<BindBuffer> m_binds;
     std::vector<driver::Column> m_columns;
     std::vector<Define> m_defines;

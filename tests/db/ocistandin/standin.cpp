@@ -744,6 +744,7 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
         return fail(err, 24333, QStringLiteral("iteration count must be zero for this client"));
     if (broken(svc->session, err)) return OCI_ERROR;
     std::vector<driver::Bind> binds;
+    binds.reserve(st->binds.size());
     for (auto& [name, b] : st->binds) {
         driver::Bind db;
         db.name = name;
@@ -812,6 +813,7 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
         }
         binds.push_back(std::move(db));
     }
+    const std::vector<driver::Bind> before = binds;
     try {
         if (!st->cursor) st->cursor = svc->session->connection->open(st->sql);
         st->cursor->execute(binds);
@@ -824,7 +826,11 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
     st->rowsFetched = 0;
     st->rowCount = query ? 0 : static_cast<ub4>(st->cursor->rowsProcessed());
     if (query) return OCI_SUCCESS;
-    for (const driver::Bind& db : binds) {
+    for (size_t i = 0; i < binds.size(); ++i) {
+        const driver::Bind& db = binds[i];
+        // What the statement did not assign stays as the caller left it.
+        const Value& was = before[i].value;
+        if (db.value.kind() == was.kind() && db.value.kind() != Value::Kind::Lob && db.value == was) continue;
         BindH* b = st->binds[db.name];
         if (b->dty == SQLT_CLOB || b->dty == SQLT_BLOB) {
             Lob* lob = as<Lob>(*static_cast<void**>(b->value), OCI_DTYPE_LOB);

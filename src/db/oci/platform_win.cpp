@@ -21,13 +21,10 @@ QStringList systemLibraryFolders() {
 
 QStringList instantClientFolders() {
     QStringList folders;
-    for (const QString& root : {QStringLiteral("C:/oracle"), QStringLiteral("C:/Oracle")}) {
-        const QDir dir(root);
-        for (const QString& m : dir.entryList({QStringLiteral("instantclient*")},
-                                              QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
-            folders << dir.filePath(m);
-    }
-    folders.removeDuplicates();
+    const QDir root(QStringLiteral("C:/oracle"));
+    for (const QString& m : root.entryList({QStringLiteral("instantclient*")},
+                                           QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        folders << root.filePath(m);
     return folders;
 }
 

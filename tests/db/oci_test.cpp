@@ -544,6 +544,20 @@ TEST_F(Client, ALongCallIsCancelledFromAnotherThread) {
     EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from zula.t_n")), QStringList{"128"});
 }
 
+TEST_F(Client, TheClientIsPointedAtTheFileWhoseNamesWereListed) {
+    QTemporaryDir home, empty;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("network/admin")));
+    const QString folder = home.filePath(QStringLiteral("network/admin"));
+    ASSERT_TRUE(QFile::copy(QDir(qEnvironmentVariable("TNS_ADMIN")).filePath(QStringLiteral("tnsnames.ora")),
+                            QDir(folder).filePath(QStringLiteral("tnsnames.ora"))));
+    const QString emptyPath = empty.path(), homePath = home.path();
+    ScopedEnv admin("TNS_ADMIN", &emptyPath), oracleHome("ORACLE_HOME", &homePath);
+    EXPECT_TRUE(TOracleSession::NetServiceNames().contains(QStringLiteral("REMOTE")));
+    EXPECT_EQ(logOnError(QStringLiteral("zula"), QStringLiteral("test"), QStringLiteral("REMOTE"), caNormal),
+              QStringLiteral("ZULA"));
+    EXPECT_EQ(qEnvironmentVariable("TNS_ADMIN"), folder);
+}
+
 // ---- the name rule and the missing client ----
 
 TEST_F(Client, ANameOfBothAnInstanceAndTnsnamesIsListedTwiceAndRefusedBare) {

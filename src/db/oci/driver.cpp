@@ -28,8 +28,11 @@ std::unique_ptr<driver::Connection> OciDriver::logOn(const driver::LogonParams& 
     std::shared_ptr<ClientLibrary> client = processClient();
     // The client must read the file whose names the list offered.
     const QString file = tnsNamesFile();
-    if (!file.isEmpty() && !qEnvironmentVariableIsSet("TNS_ADMIN"))
-        qputenv("TNS_ADMIN", QFileInfo(file).absolutePath().toLocal8Bit());
+    if (!file.isEmpty()) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (QFileInfo(qEnvironmentVariable("TNS_ADMIN")).absoluteFilePath() != folder)
+            qputenv("TNS_ADMIN", folder.toLocal8Bit());
+    }
     return OciConnection::logOn(std::move(client), params);
 }
 

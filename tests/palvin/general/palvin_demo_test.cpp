@@ -168,7 +168,7 @@ TEST(PalvinGeneral, TheDemoRunsThroughTheOracleClientDriver) {
                         QStringLiteral("select opis from zula.ka200ar0 where code_200 = 'JOGURT'")));
     EXPECT_EQ(queryRows(*session,
                         QStringLiteral("select vrstarfs, napakerfs from arda_util.palvin order by vrstarfs")),
-              (QStringList{"ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
+              (QStringList{"SKS|N", "ZULA.KA100GR0|N", "ZULA.KA200AR0|N", "ZULA.KA300EN0|N"}));
 }
 
 // A table with the change time that replication reads, in a source and a target instance, and its

@@ -5,6 +5,12 @@
 -- the dynamic views), which Oracle leaves to SELECT_CATALOG_ROLE.
 GRANT SELECT_CATALOG_ROLE TO ZULA;
 
+-- The application's role, granted to each of its users with CONNECT.
+CREATE ROLE ZDR;
+
+-- ZULA administers the application's users in Kestor's users-and-roles window.
+GRANT CREATE USER, ALTER USER, DROP USER, CREATE ROLE, DROP ANY ROLE, GRANT ANY ROLE, GRANT ANY PRIVILEGE TO ZULA;
+
 CREATE TABLE ZULA.ISEC_USERS (
     USER__ID  NUMBER(10)    NOT NULL,
     USERNAME  VARCHAR2(30)  NOT NULL,

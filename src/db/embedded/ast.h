@@ -245,6 +245,12 @@ struct UserStmt {
     std::optional<Ident> defaultTablespace;
     std::optional<Ident> temporaryTablespace;
     std::optional<bool> lock;
+    bool expire = false;
+    struct Quota {
+        qint64 bytes = -1; // -1: UNLIMITED
+        Ident tablespace;
+    };
+    std::vector<Quota> quotas;
 };
 
 struct RoleStmt {

@@ -103,6 +103,7 @@ std::shared_ptr<const Catalog> Catalog::load(sqlite3* db) {
             u.hash = s.text(3);
             u.sysdba = s.int64(4) != 0;
             u.locked = s.text(5).contains(QLatin1String("LOCKED"));
+            u.expired = s.text(5).contains(QLatin1String("EXPIRED"));
             c->m_users.insert(u.name, u);
         }
     }
@@ -112,14 +113,19 @@ std::shared_ptr<const Catalog> Catalog::load(sqlite3* db) {
             c->m_roles.insert(s.text(0), s.text(0));
     }
     {
-        Stmt s(db, "SELECT grantee, granted_role FROM zdb_role_privs");
-        while (s.step())
+        Stmt s(db, "SELECT grantee, granted_role, admin_option FROM zdb_role_privs");
+        while (s.step()) {
             c->m_roleGrants.insert(s.text(0), s.text(1));
+            if (s.text(2) == u"YES") c->m_adminGrants.insert(s.text(0) + u'\n' + s.text(1));
+        }
     }
     {
-        Stmt s(db, "SELECT grantee FROM zdb_sys_privs WHERE privilege = 'SELECT ANY DICTIONARY'");
-        while (s.step())
-            c->m_dictionaryReaders.insert(s.text(0));
+        Stmt s(db, "SELECT grantee, privilege, admin_option FROM zdb_sys_privs");
+        while (s.step()) {
+            if (s.text(1) == u"SELECT ANY DICTIONARY") c->m_dictionaryReaders.insert(s.text(0));
+            c->m_sysPrivs.insert(s.text(0), s.text(1));
+            if (s.text(2) == u"YES") c->m_adminGrants.insert(s.text(0) + u'\n' + s.text(1));
+        }
     }
     {
         Stmt s(db,
@@ -272,9 +278,7 @@ std::vector<const ObjectInfo*> Catalog::objectsOf(const QString& owner) const {
     return out;
 }
 
-bool Catalog::maySelectSystemView(const QString& user, const QString& view) const {
-    if (user == u"SYS" || user == u"SYSTEM") return true;
-    // The user, PUBLIC and every role reachable from them (roles granted to roles).
+QSet<QString> Catalog::holders(const QString& user) const {
     QSet<QString> holders{user, QStringLiteral("PUBLIC")};
     QStringList todo{user, QStringLiteral("PUBLIC")};
     while (!todo.isEmpty()) {
@@ -285,6 +289,30 @@ bool Catalog::maySelectSystemView(const QString& user, const QString& view) cons
                 todo << *it;
             }
     }
+    return holders;
+}
+
+bool Catalog::hasSystemPrivilege(const QString& user, const QString& privilege) const {
+    if (user == u"SYS") return true;
+    for (const QString& h : holders(user))
+        for (auto it = m_sysPrivs.constFind(h); it != m_sysPrivs.cend() && it.key() == h; ++it)
+            if (*it == privilege) return true;
+    return false;
+}
+
+bool Catalog::hasAdminOption(const QString& user, const QString& privilegeOrRole) const {
+    if (user == u"SYS") return true;
+    if (m_adminGrants.contains(user + u'\n' + privilegeOrRole)) return true;
+    // A role's admin option is the user's own; a privilege's also comes through a role.
+    if (isRole(privilegeOrRole)) return false;
+    for (const QString& h : holders(user))
+        if (m_adminGrants.contains(h + u'\n' + privilegeOrRole)) return true;
+    return false;
+}
+
+bool Catalog::maySelectSystemView(const QString& user, const QString& view) const {
+    if (user == u"SYS" || user == u"SYSTEM") return true;
+    const QSet<QString> holders = this->holders(user);
     if (holders.contains(QStringLiteral("DBA")) || holders.contains(QStringLiteral("SELECT_CATALOG_ROLE")))
         return true;
     for (const QString& h : holders)

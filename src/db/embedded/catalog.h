@@ -78,6 +78,7 @@ struct UserInfo {
     QString hash;
     bool sysdba = false;
     bool locked = false;
+    bool expired = false; // PASSWORD EXPIRE: the next log-on is refused until a new password is set
 };
 
 // A consistent picture of the dictionary, loaded from the instance's internal tables. Immutable; a DDL
@@ -106,6 +107,13 @@ public:
     // only the catalog's readers read its dynamic views: SYS, SYSTEM, the DBA role or SELECT_CATALOG_ROLE
     // (also through other roles), SELECT ANY DICTIONARY, or SELECT on the view itself.
     bool maySelectSystemView(const QString& user, const QString& view) const;
+    // The user, PUBLIC and every role reachable from them through role grants.
+    QSet<QString> holders(const QString& user) const;
+    // A system privilege ("CREATE SESSION") held directly or through roles; SYS holds them all.
+    bool hasSystemPrivilege(const QString& user, const QString& privilege) const;
+    // Whether the user may pass on a system privilege or role: granted WITH ADMIN OPTION (a privilege
+    // also through a role); SYS may pass on everything.
+    bool hasAdminOption(const QString& user, const QString& privilegeOrRole) const;
 
 private:
     qint64 m_version = 0;
@@ -113,6 +121,8 @@ private:
     QHash<QString, QString> m_roles;
     QMultiHash<QString, QString> m_roleGrants; // grantee -> role
     QSet<QString> m_dictionaryReaders;         // grantees of SELECT ANY DICTIONARY
+    QMultiHash<QString, QString> m_sysPrivs;   // grantee -> system privilege
+    QSet<QString> m_adminGrants;               // "GRANTEE\nPRIVILEGE-OR-ROLE" granted WITH ADMIN OPTION
     QSet<QString> m_systemViewGrants;          // "GRANTEE.VIEW" of SELECT on SYS's objects
     std::vector<std::unique_ptr<ObjectInfo>> m_objects;
     QHash<QString, const ObjectInfo*> m_main;     // OWNER.NAME in the shared namespace

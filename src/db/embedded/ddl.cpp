@@ -152,44 +152,11 @@ void Ddl::createStored(const CreateStoredStmt& s) {
 void Ddl::drop(const DropStmt& s) {
     const QString name = s.name.back().name;
     if (s.type == u"USER") {
-        const QString user = s.name.front().name;
-        if (!m_cat->user(user)) raiseOra(ora::userDoesNotExist, user);
-        if (user == u"SYS" || user == u"SYSTEM" || user == m_s.user())
-            raiseOra(user == m_s.user() ? ora::userConnected : ora::insufficientPrivileges);
-        const auto owned = m_cat->objectsOf(user);
-        if (!owned.empty() && !s.cascade) raiseOra(ora::cascadeRequired, user);
-        for (const ObjectInfo* o : owned) {
-            if (!m_s.catalog()->byId(o->id)) continue;
-            if (o->type == u"TABLE")
-                dropTable(*o, true);
-            else if (o->type == u"VIEW") {
-                execSql(m_db, QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoteName(o->sqliteName())));
-                removeObject(o->id);
-            } else if (o->type == u"INDEX") {
-                execSql(m_db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoteName(o->sqliteName())));
-                removeObject(o->id);
-            } else {
-                removeObject(o->id);
-            }
-        }
-        for (const char* sql :
-             {"DELETE FROM zdb_users WHERE username = ?1", "DELETE FROM zdb_role_privs WHERE grantee = ?1",
-              "DELETE FROM zdb_sys_privs WHERE grantee = ?1",
-              "DELETE FROM zdb_tab_privs WHERE grantee = ?1"}) {
-            Stmt d(m_db, sql);
-            d.bind(1, user).exec();
-        }
+        dropUser(s.name.front().name, s.cascade);
         return;
     }
     if (s.type == u"ROLE") {
-        if (!m_cat->isRole(name)) raiseOra(ora::roleDoesNotExist, name);
-        for (const char* sql : {"DELETE FROM zdb_roles WHERE role = ?1",
-                                "DELETE FROM zdb_role_privs WHERE granted_role = ?1 OR grantee = ?1",
-                                "DELETE FROM zdb_sys_privs WHERE grantee = ?1",
-                                "DELETE FROM zdb_tab_privs WHERE grantee = ?1"}) {
-            Stmt d(m_db, sql);
-            d.bind(1, name).exec();
-        }
+        dropRole(name);
         return;
     }
     const QString owner = s.isPublic ? QStringLiteral("PUBLIC") : ownerOf(s.name);

@@ -107,6 +107,11 @@ private:
     void user(const UserStmt& s);
     void role(const RoleStmt& s);
     void grant(const GrantStmt& s);
+    void objectGrant(const GrantStmt& s, const QString& option);
+    void dropUser(const QString& user, bool cascade);
+    void dropRole(const QString& role);
+    // ORA-01031 unless the statement's user holds the system privilege.
+    void requirePrivilege(const char* privilege) const;
     void truncate(const TruncateStmt& s);
 
     EmbeddedSession& m_s;

@@ -1,49 +1,143 @@
 #include "db/embedded/ddl_p.h"
+#include "db/embedded/instance.h"
+#include "db/embedded/privileges.h"
+#include "db/embedded/registry.h"
 
 namespace zu::db::embedded {
 
+namespace {
+
+bool isPredefined(const QString& user) {
+    return user == u"SYS" || user == u"SYSTEM";
+}
+
+} // namespace
+
+void Ddl::requirePrivilege(const char* privilege) const {
+    if (!m_cat->hasSystemPrivilege(m_user, QLatin1String(privilege))) raiseOra(ora::insufficientPrivileges);
+}
+
 void Ddl::user(const UserStmt& s) {
     const QString name = s.name.name;
+    const auto checkTablespace = [&](const std::optional<Ident>& ts) {
+        if (ts && !tablespaceExists(m_db, ts->name)) raiseOra(ora::tablespaceNotFound, ts->name);
+    };
+    checkTablespace(s.defaultTablespace);
+    checkTablespace(s.temporaryTablespace);
+    for (const UserStmt::Quota& q : s.quotas)
+        checkTablespace(q.tablespace);
     if (s.k == UserStmt::K::Create) {
+        requirePrivilege("CREATE USER");
         if (m_cat->user(name) || m_cat->isRole(name)) raiseOra(ora::userNameConflicts, name);
         const QString salt = newSalt();
         Stmt u(
             m_db,
             "INSERT INTO zdb_users(username, salt, hash, created, default_tablespace, temporary_tablespace, "
-            "account_status) VALUES (?,?,?,?,?,?,?)");
+            "account_status, lock_date) VALUES (?,?,?,?,?,?,?,?)");
         u.bind(1, name).bind(2, salt).bind(3, passwordHash(salt, *s.password)).bind(4, m_now);
         u.bind(5, s.defaultTablespace ? s.defaultTablespace->name : QStringLiteral("USERS"));
         u.bind(6, s.temporaryTablespace ? s.temporaryTablespace->name : QStringLiteral("TEMP"));
-        u.bind(7, s.lock.value_or(false) ? QStringLiteral("LOCKED") : QStringLiteral("OPEN"));
+        const bool locked = s.lock.value_or(false);
+        u.bind(7, s.expire ? (locked ? QStringLiteral("EXPIRED & LOCKED") : QStringLiteral("EXPIRED"))
+                           : (locked ? QStringLiteral("LOCKED") : QStringLiteral("OPEN")));
+        if (locked) u.bind(8, m_now);
         u.exec();
-        return;
+    } else {
+        // A user may change its own password without ALTER USER.
+        const bool ownPassword = name == m_user && s.password && !s.defaultTablespace &&
+                                 !s.temporaryTablespace && !s.lock && !s.expire && s.quotas.empty();
+        if (!ownPassword) requirePrivilege("ALTER USER");
+        const UserInfo* info = m_cat->user(name);
+        if (!info) raiseOra(ora::userDoesNotExist, name);
+        if (s.password) {
+            const QString salt = newSalt();
+            Stmt u(m_db, "UPDATE zdb_users SET salt = ?, hash = ? WHERE username = ?");
+            u.bind(1, salt).bind(2, passwordHash(salt, *s.password)).bind(3, name).exec();
+        }
+        if (s.defaultTablespace) {
+            Stmt u(m_db, "UPDATE zdb_users SET default_tablespace = ? WHERE username = ?");
+            u.bind(1, s.defaultTablespace->name).bind(2, name).exec();
+        }
+        if (s.temporaryTablespace) {
+            Stmt u(m_db, "UPDATE zdb_users SET temporary_tablespace = ? WHERE username = ?");
+            u.bind(1, s.temporaryTablespace->name).bind(2, name).exec();
+        }
+        // A new password ends an expiry, unless the same statement expires it again.
+        const bool expired = s.expire || (info->expired && !s.password);
+        const bool locked = s.lock.value_or(info->locked);
+        const QString status = expired
+                                   ? (locked ? QStringLiteral("EXPIRED & LOCKED") : QStringLiteral("EXPIRED"))
+                                   : (locked ? QStringLiteral("LOCKED") : QStringLiteral("OPEN"));
+        Stmt u(m_db, "UPDATE zdb_users SET account_status = ?1, lock_date = CASE WHEN ?2 THEN "
+                     "coalesce(CASE WHEN account_status LIKE '%LOCKED' THEN lock_date END, ?3) END "
+                     "WHERE username = ?4");
+        u.bind(1, status).bind(2, static_cast<qint64>(locked)).bind(3, m_now).bind(4, name).exec();
     }
-    if (!m_cat->user(name)) raiseOra(ora::userDoesNotExist, name);
-    if (s.password) {
-        const QString salt = newSalt();
-        Stmt u(m_db, "UPDATE zdb_users SET salt = ?, hash = ? WHERE username = ?");
-        u.bind(1, salt).bind(2, passwordHash(salt, *s.password)).bind(3, name).exec();
+    for (const UserStmt::Quota& q : s.quotas) {
+        if (q.bytes == 0) {
+            Stmt d(m_db, "DELETE FROM zdb_ts_quotas WHERE username = ? AND tablespace_name = ?");
+            d.bind(1, name).bind(2, q.tablespace.name).exec();
+            continue;
+        }
+        Stmt i(m_db,
+               "INSERT OR REPLACE INTO zdb_ts_quotas(username, tablespace_name, max_bytes) VALUES (?,?,?)");
+        i.bind(1, name).bind(2, q.tablespace.name).bind(3, q.bytes).exec();
     }
-    if (s.defaultTablespace) {
-        Stmt u(m_db, "UPDATE zdb_users SET default_tablespace = ? WHERE username = ?");
-        u.bind(1, s.defaultTablespace->name).bind(2, name).exec();
+}
+
+void Ddl::dropUser(const QString& user, bool cascade) {
+    requirePrivilege("DROP USER");
+    if (!m_cat->user(user)) raiseOra(ora::userDoesNotExist, user);
+    if (isPredefined(user)) raiseOra(ora::insufficientPrivileges);
+    for (const SessionRegistry::Session& s : m_s.instance().registry().sessions())
+        if (s.username == user && !s.killed) raiseOra(ora::userConnected);
+    const auto owned = m_cat->objectsOf(user);
+    if (!owned.empty() && !cascade) raiseOra(ora::cascadeRequired, user);
+    for (const ObjectInfo* o : owned) {
+        if (!m_s.catalog()->byId(o->id)) continue;
+        if (o->type == u"TABLE")
+            dropTable(*o, true);
+        else if (o->type == u"VIEW") {
+            execSql(m_db, QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoteName(o->sqliteName())));
+            removeObject(o->id);
+        } else if (o->type == u"INDEX") {
+            execSql(m_db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoteName(o->sqliteName())));
+            removeObject(o->id);
+        } else {
+            removeObject(o->id);
+        }
     }
-    if (s.temporaryTablespace) {
-        Stmt u(m_db, "UPDATE zdb_users SET temporary_tablespace = ? WHERE username = ?");
-        u.bind(1, s.temporaryTablespace->name).bind(2, name).exec();
+    for (const char* sql :
+         {"DELETE FROM zdb_users WHERE username = ?1", "DELETE FROM zdb_role_privs WHERE grantee = ?1",
+          "DELETE FROM zdb_sys_privs WHERE grantee = ?1", "DELETE FROM zdb_tab_privs WHERE grantee = ?1",
+          "DELETE FROM zdb_tab_privs WHERE owner = ?1", "DELETE FROM zdb_ts_quotas WHERE username = ?1"}) {
+        Stmt d(m_db, sql);
+        d.bind(1, user).exec();
     }
-    if (s.lock) {
-        Stmt u(m_db, "UPDATE zdb_users SET account_status = ?, lock_date = ? WHERE username = ?");
-        u.bind(1, *s.lock ? QStringLiteral("LOCKED") : QStringLiteral("OPEN"));
-        if (*s.lock) u.bind(2, m_now);
-        u.bind(3, name).exec();
+}
+
+void Ddl::dropRole(const QString& role) {
+    if (!m_cat->isRole(role)) raiseOra(ora::roleDoesNotExist, role);
+    if (!m_cat->hasAdminOption(m_user, role) &&
+        !m_cat->hasSystemPrivilege(m_user, QStringLiteral("DROP ANY ROLE")))
+        raiseOra(ora::insufficientPrivileges);
+    for (const char* sql :
+         {"DELETE FROM zdb_roles WHERE role = ?1",
+          "DELETE FROM zdb_role_privs WHERE granted_role = ?1 OR grantee = ?1",
+          "DELETE FROM zdb_sys_privs WHERE grantee = ?1", "DELETE FROM zdb_tab_privs WHERE grantee = ?1"}) {
+        Stmt d(m_db, sql);
+        d.bind(1, role).exec();
     }
 }
 
 void Ddl::role(const RoleStmt& s) {
+    requirePrivilege("CREATE ROLE");
     if (m_cat->user(s.name.name) || m_cat->isRole(s.name.name)) raiseOra(ora::roleNameConflicts, s.name.name);
     Stmt r(m_db, "INSERT INTO zdb_roles(role) VALUES (?)");
     r.bind(1, s.name.name).exec();
+    // Its maker may pass it on and drop it, as in Oracle.
+    Stmt g(m_db, "INSERT INTO zdb_role_privs(grantee, granted_role, admin_option) VALUES (?, ?, 'YES')");
+    g.bind(1, m_user).bind(2, s.name.name).exec();
 }
 
 void Ddl::grant(const GrantStmt& s) {
@@ -52,51 +146,40 @@ void Ddl::grant(const GrantStmt& s) {
             raiseOra(ora::userOrRoleDoesNotExist, g.name);
     const QString option = s.withOption ? QStringLiteral("YES") : QStringLiteral("NO");
     if (!s.object.empty()) {
-        const QString owner = ownerOf(s.object);
-        QString name = s.object.back().name;
-        // Oracle grants a dynamic view through its base view, SYS.V_$SESSION for V$SESSION.
-        if (owner == u"SYS" &&
-            (name.startsWith(QLatin1String("V_$")) || name.startsWith(QLatin1String("GV_$"))))
-            name.replace(QLatin1String("_$"), QLatin1String("$"));
-        const ObjectInfo* o = m_cat->resolveSynonym(m_cat->object(owner, name));
-        if (!o && s.object.size() == 1)
-            o = m_cat->resolveSynonym(m_cat->object(QStringLiteral("PUBLIC"), s.object.back().name));
-        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
-        QStringList privs;
-        for (const QString& p : s.privileges) {
-            if (p == u"ALL")
-                privs << QStringLiteral("ALTER") << QStringLiteral("DELETE") << QStringLiteral("INDEX")
-                      << QStringLiteral("INSERT") << QStringLiteral("REFERENCES") << QStringLiteral("SELECT")
-                      << QStringLiteral("UPDATE");
-            else
-                privs << p;
-        }
-        for (const Ident& g : s.grantees) {
-            if (g.name == m_user) raiseOra(ora::grantToYourself);
-            for (const QString& p : privs) {
-                if (s.revoke) {
-                    Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = "
-                                 "? AND privilege = ?");
-                    d.bind(1, g.name).bind(2, o->owner).bind(3, o->name).bind(4, p).exec();
-                    if (sqlite3_changes(m_db) == 0 && s.privileges.front() != u"ALL")
-                        raiseOra(ora::revokeNotGranted);
-                } else {
-                    Stmt i(m_db, "INSERT OR REPLACE INTO zdb_tab_privs(grantee, owner, table_name, grantor, "
-                                 "privilege, "
-                                 "grantable) VALUES (?,?,?,?,?,?)");
-                    i.bind(1, g.name)
-                        .bind(2, o->owner)
-                        .bind(3, o->name)
-                        .bind(4, m_user)
-                        .bind(5, p)
-                        .bind(6, option)
-                        .exec();
-                }
-            }
-        }
+        objectGrant(s, option);
         return;
     }
+    QStringList privileges;
     for (const QString& p : s.privileges) {
+        if (p == u"ALL") {
+            for (const QString& n : systemPrivilegeNames())
+                if (n != u"SYSDBA" && n != u"SYSOPER") privileges << n;
+            continue;
+        }
+        privileges << p;
+    }
+    // Every name is checked, and the grantor's right to pass it on, before anything changes.
+    for (const QString& p : privileges) {
+        if (m_cat->isRole(p)) {
+            if (!m_cat->hasAdminOption(m_user, p) &&
+                !m_cat->hasSystemPrivilege(m_user, QStringLiteral("GRANT ANY ROLE")))
+                raiseOra(ora::adminOptionNotGranted, p);
+            for (const Ident& g : s.grantees)
+                if (g.name == p || (m_cat->isRole(g.name) && m_cat->holders(p).contains(g.name)))
+                    raiseOra(ora::circularRoleGrant);
+        } else if (p == u"SYSDBA" || p == u"SYSOPER") {
+            if (m_user != u"SYS") raiseOra(ora::insufficientPrivileges);
+        } else if (isSystemPrivilege(p)) {
+            if (!m_cat->hasAdminOption(m_user, p) &&
+                !m_cat->hasSystemPrivilege(m_user, QStringLiteral("GRANT ANY PRIVILEGE")))
+                raiseOra(ora::insufficientPrivileges);
+        } else if (!p.contains(u' ')) {
+            raiseOra(ora::roleDoesNotExist, p);
+        } else {
+            raiseOra(ora::invalidPrivilege);
+        }
+    }
+    for (const QString& p : privileges) {
         const bool role = m_cat->isRole(p);
         for (const Ident& g : s.grantees) {
             if (role) {
@@ -116,12 +199,66 @@ void Ddl::grant(const GrantStmt& s) {
                 if (s.revoke) {
                     Stmt d(m_db, "DELETE FROM zdb_sys_privs WHERE grantee = ? AND privilege = ?");
                     d.bind(1, g.name).bind(2, p).exec();
-                    if (sqlite3_changes(m_db) == 0) raiseOra(ora::systemPrivilegesNotGranted, g.name);
+                    if (sqlite3_changes(m_db) == 0 && s.privileges.front() != u"ALL")
+                        raiseOra(ora::systemPrivilegesNotGranted, g.name);
                 } else {
                     Stmt i(m_db, "INSERT OR REPLACE INTO zdb_sys_privs(grantee, privilege, admin_option) "
                                  "VALUES (?,?,?)");
                     i.bind(1, g.name).bind(2, p).bind(3, option).exec();
                 }
+            }
+        }
+    }
+}
+
+void Ddl::objectGrant(const GrantStmt& s, const QString& option) {
+    const QString owner = ownerOf(s.object);
+    QString name = s.object.back().name;
+    // Oracle grants a dynamic view through its base view, SYS.V_$SESSION for V$SESSION.
+    if (owner == u"SYS" && (name.startsWith(QLatin1String("V_$")) || name.startsWith(QLatin1String("GV_$"))))
+        name.replace(QLatin1String("_$"), QLatin1String("$"));
+    const ObjectInfo* o = m_cat->resolveSynonym(m_cat->object(owner, name));
+    if (!o && s.object.size() == 1)
+        o = m_cat->resolveSynonym(m_cat->object(QStringLiteral("PUBLIC"), s.object.back().name));
+    if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+    QStringList privs;
+    for (const QString& p : s.privileges) {
+        if (p == u"ALL")
+            privs << QStringLiteral("ALTER") << QStringLiteral("DELETE") << QStringLiteral("INDEX")
+                  << QStringLiteral("INSERT") << QStringLiteral("REFERENCES") << QStringLiteral("SELECT")
+                  << QStringLiteral("UPDATE");
+        else
+            privs << p;
+    }
+    // The owner grants its objects; anyone else needs the grant option or GRANT ANY OBJECT PRIVILEGE.
+    if (o->owner != m_user && m_user != u"SYS" &&
+        !m_cat->hasSystemPrivilege(m_user, QStringLiteral("GRANT ANY OBJECT PRIVILEGE"))) {
+        for (const QString& p : privs) {
+            Stmt g(m_db, "SELECT 1 FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND "
+                         "privilege = ? AND grantable = 'YES'");
+            g.bind(1, m_user).bind(2, o->owner).bind(3, o->name).bind(4, p);
+            if (!g.step()) raiseOra(ora::insufficientPrivileges);
+        }
+    }
+    for (const Ident& g : s.grantees) {
+        if (g.name == m_user) raiseOra(ora::grantToYourself);
+        for (const QString& p : privs) {
+            if (s.revoke) {
+                Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = "
+                             "? AND privilege = ?");
+                d.bind(1, g.name).bind(2, o->owner).bind(3, o->name).bind(4, p).exec();
+                if (sqlite3_changes(m_db) == 0 && s.privileges.front() != u"ALL")
+                    raiseOra(ora::revokeNotGranted);
+            } else {
+                Stmt i(m_db, "INSERT OR REPLACE INTO zdb_tab_privs(grantee, owner, table_name, grantor, "
+                             "privilege, grantable) VALUES (?,?,?,?,?,?)");
+                i.bind(1, g.name)
+                    .bind(2, o->owner)
+                    .bind(3, o->name)
+                    .bind(4, m_user)
+                    .bind(5, p)
+                    .bind(6, option);
+                i.exec();
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "db/embedded/dictionary.h"
 
 #include "db/embedded/catalog.h"
+#include "db/embedded/privileges.h"
 #include "db/embedded/sqlite.h"
 #include "db/embedded/views.h"
 
@@ -185,6 +186,7 @@ void installDictionary(sqlite3* db) {
         synonym.bind(1, name);
         if (name != u"DBMS_SYSTEM" && !synonym.step()) addPublicSynonym(db, name, now);
     }
+    installSecurity(db);
 }
 
 } // namespace zu::db::embedded

@@ -42,6 +42,14 @@ std::unique_ptr<driver::Connection> EmbeddedDriver::logOn(const driver::LogonPar
         session->logOff(false);
         raiseOra(ora::accountLocked);
     }
+    if (u->expired && !sysdba) {
+        session->logOff(false);
+        raiseOra(ora::passwordExpired);
+    }
+    if (!sysdba && !cat->hasSystemPrivilege(user, QStringLiteral("CREATE SESSION"))) {
+        session->logOff(false);
+        raiseOra(ora::noCreateSession, user);
+    }
     if (sysdba && !u->sysdba) {
         session->logOff(false);
         raiseOra(ora::insufficientPrivileges);

@@ -70,6 +70,7 @@ inline constexpr OraMessage invalidDropOption{950, "invalid DROP option"};
 inline constexpr OraMessage nameInUse{955, "name is already used by an existing object"};
 inline constexpr OraMessage duplicateColumn{957, "duplicate column name"};
 inline constexpr OraMessage tablespaceDoesNotExist{959, "tablespace does not exist"};
+inline constexpr OraMessage tablespaceNotFound{959, "tablespace '%1' does not exist"};
 inline constexpr OraMessage ambiguousSelectColumn{960, "ambiguous column naming in select list"};
 inline constexpr OraMessage identifierTooLong{972, "identifier is too long"};
 inline constexpr OraMessage datePlusDate{975, "date + date not allowed"};
@@ -89,6 +90,7 @@ inline constexpr OraMessage bindsInDdl{1027, "bind variables not allowed for dat
 inline constexpr OraMessage insufficientPrivileges{1031, "insufficient privileges"};
 inline constexpr OraMessage noDataFound{1403, "no data found"};
 inline constexpr OraMessage notAvailable{1034, "ORACLE not available (%1)"};
+inline constexpr OraMessage noCreateSession{1045, "user %1 lacks CREATE SESSION privilege; logon denied"};
 inline constexpr OraMessage savepointUnknown{1086, "savepoint '%1' never established in this session or is invalid"};
 inline constexpr OraMessage writeError{1114, "IO error writing block to file (%1)"};
 inline constexpr OraMessage readError{1115, "IO error reading block from file (%1)"};
@@ -150,6 +152,8 @@ inline constexpr OraMessage userNameConflicts{1920, "user name '%1' conflicts wi
 inline constexpr OraMessage roleNameConflicts{1921, "role name '%1' conflicts with another user or role name"};
 inline constexpr OraMessage cascadeRequired{1922, "CASCADE must be specified to drop '%1'"};
 inline constexpr OraMessage revokeNotGranted{1927, "cannot REVOKE privileges you did not grant"};
+inline constexpr OraMessage adminOptionNotGranted{1932, "ADMIN option not granted for role '%1'"};
+inline constexpr OraMessage circularRoleGrant{1934, "circular role grant detected"};
 inline constexpr OraMessage missingUserName{1935, "missing user or role name"};
 inline constexpr OraMessage invalidRoleName{1937, "missing or invalid role name"};
 inline constexpr OraMessage userConnected{1940, "cannot drop a user that is currently connected"};
@@ -199,6 +203,7 @@ inline constexpr OraMessage mustBeAJob{27475, "\"%1.%2\" must be a job"};
 inline constexpr OraMessage jobExists{27477, "\"%1.%2\" already exists"};
 inline constexpr OraMessage jobIsRunning{27478, "job \"%1.%2\" is running"};
 inline constexpr OraMessage accountLocked{28000, "the account is locked"};
+inline constexpr OraMessage passwordExpired{28001, "the password has expired"};
 inline constexpr OraMessage sysNeedsSysdba{28009, "connection as SYS should be as SYSDBA or SYSOPER"};
 // clang-format on
 } // namespace ora

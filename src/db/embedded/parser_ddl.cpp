@@ -385,6 +385,24 @@ Statement Parser::createStored(bool orReplace, qsizetype start) {
     return s;
 }
 
+// quota ::= {n [K | M | G] | UNLIMITED} ON tablespace
+UserStmt::Quota Parser::quota() {
+    UserStmt::Quota q;
+    if (!acceptKw(u"UNLIMITED")) {
+        q.bytes = integer();
+        if (peek().type == Tok::Ident) {
+            const QString unit = peek().text;
+            if (unit == u"K" || unit == u"M" || unit == u"G") {
+                next();
+                q.bytes <<= unit == u"K" ? 10 : unit == u"M" ? 20 : 30;
+            }
+        }
+    }
+    expectKw(u"ON");
+    q.tablespace = ident(ora::tablespaceDoesNotExist);
+    return q;
+}
+
 // create-user ::= CREATE USER name IDENTIFIED BY password {DEFAULT TABLESPACE name
 //                 | TEMPORARY TABLESPACE name | QUOTA {n [K | M | G] | UNLIMITED} ON name
 //                 | ACCOUNT {LOCK | UNLOCK} | PASSWORD EXPIRE | PROFILE name}...
@@ -410,14 +428,7 @@ Statement Parser::createUser() {
             expectKw(u"TABLESPACE");
             s.temporaryTablespace = ident(ora::tablespaceDoesNotExist);
         } else if (acceptKw(u"QUOTA")) {
-            if (!acceptKw(u"UNLIMITED")) {
-                integer();
-                if (peek().type == Tok::Ident &&
-                    (peek().text == u"K" || peek().text == u"M" || peek().text == u"G"))
-                    next();
-            }
-            expectKw(u"ON");
-            ident();
+            s.quotas.push_back(quota());
         } else if (acceptKw(u"ACCOUNT")) {
             if (acceptKw(u"LOCK"))
                 s.lock = true;
@@ -427,6 +438,7 @@ Statement Parser::createUser() {
             }
         } else if (acceptKw(u"PASSWORD")) {
             expectKw(u"EXPIRE");
+            s.expire = true;
         } else if (acceptKw(u"PROFILE")) {
             ident();
         } else {
@@ -609,12 +621,10 @@ Statement Parser::alter() {
                     s.lock = false;
                 }
             } else if (acceptKw(u"QUOTA")) {
-                while (!atEnd() && !isKw(u"ON"))
-                    next();
-                expectKw(u"ON");
-                ident();
+                s.quotas.push_back(quota());
             } else if (acceptKw(u"PASSWORD")) {
                 expectKw(u"EXPIRE");
+                s.expire = true;
             } else if (acceptKw(u"PROFILE")) {
                 ident();
             } else {

@@ -183,6 +183,7 @@ private:
     ConstraintDef constraintDef(std::optional<Ident> name);
     void tableElement(std::vector<ColumnDef>& columns, std::vector<ConstraintDef>& constraints);
     int integer();
+    UserStmt::Quota quota();
     qint64 signedInteger();
     void skipBalanced();
     void skipToEnd() {

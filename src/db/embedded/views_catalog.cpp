@@ -38,6 +38,11 @@ const Comment kComments[] = {
     {"DBA_TAB_PRIVS", "All grants on objects in the database"},
     {"DBA_TRIGGERS", "All triggers in the database"},
     {"DBA_USERS", "Information about all users of the database"},
+    {"ROLE_SYS_PRIVS", "System privileges granted to roles"},
+    {"SESSION_PRIVS", "Privileges which the user currently has set"},
+    {"SESSION_ROLES", "Roles which the user currently has enabled."},
+    {"SYSTEM_PRIVILEGE_MAP",
+     "Description table for privilege type codes.  Maps privilege  type numbers to type names"},
 };
 
 QString commentOf(const QString& view) {

@@ -344,6 +344,7 @@ TEST_F(Live, PasswordsNeverReachTheSessionsFileAndAnEndedSessionLeavesNothingThe
     // The statement is there, masked, while its session lives.
     EXPECT_TRUE(fileHolds(file, QStringLiteral("ACCOUNT UNLOCK")));
     EXPECT_FALSE(fileHolds(file, QStringLiteral("Tretja3")));
+    execute(*sys, QStringLiteral("GRANT CONNECT TO PWSHOWN"));
     queryRows(*sys, QStringLiteral("select 1 from dual"));
 
     // A session's slot keeps nothing of it after log-off, a kill or the end of its process.

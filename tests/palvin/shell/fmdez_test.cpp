@@ -258,6 +258,7 @@ TEST_F(Window, SingleCommandWithoutADisplayLogsOnWithTheSavedPassword) {
 TEST_F(Window, MultiInstallationRunServesEveryInstallation) {
     TestInstance instance(TestInstance::standardScripts());
     instance.run(QStringLiteral("CREATE USER ZULA_1 IDENTIFIED BY z1;\nCREATE USER ZULA_2 IDENTIFIED BY z2;\n"
+                                "GRANT CONNECT TO ZULA_1, ZULA_2;\n"
                                 "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "
                                 "('I2','ZULA_2','z2','RARIVE_2','r2','%1',2,'OK');\n"
                                 "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "

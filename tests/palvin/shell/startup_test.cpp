@@ -204,6 +204,7 @@ TEST(StartUp, AMissingFolderIsCreatedOrLeftToTheSettingsPage) {
 TEST(StartUp, AnInstallationThatCannotBeServedFailsTheRun) {
     TestInstance instance(TestInstance::standardScripts());
     instance.run(QStringLiteral("CREATE USER ZULA_1 IDENTIFIED BY z1;\n"
+                                "GRANT CONNECT TO ZULA_1;\n"
                                 "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "
                                 "('I1','ZULA_1','z1','RARIVE_1','r1','%1',1,'OK');\n"
                                 "INSERT INTO ARDA_UTIL.ARDA_INSTALATIONS VALUES "

@@ -190,4 +190,30 @@ TEST_F(Security, TheSessionSeesItsPrivilegesAndRoles) {
         QStringList{QStringLiteral("YES")});
 }
 
+// An instance of an earlier engine had no privileges in its roles and no list of tablespaces: opened by
+// this one, its DBA users still log on and the new views are there.
+TEST(SecurityUpgrade, AnInstanceOfAnEarlierEngineGetsTheRolesPrivileges) {
+    TestInstance db;
+    ASSERT_EQ(zu::test::rewriteInstanceFile(
+                  db, "DELETE FROM zdb_synonyms WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                      "object_name IN ('SESSION_PRIVS', 'SESSION_ROLES', 'SYSTEM_PRIVILEGE_MAP', "
+                      "'ROLE_SYS_PRIVS'));"
+                      "DELETE FROM zdb_columns WHERE object_id IN (SELECT object_id FROM zdb_objects WHERE "
+                      "object_name IN ('SESSION_PRIVS', 'SESSION_ROLES', 'SYSTEM_PRIVILEGE_MAP', "
+                      "'ROLE_SYS_PRIVS'));"
+                      "DROP VIEW \"SYS.ROLE_SYS_PRIVS\";"
+                      "DELETE FROM zdb_objects WHERE object_name IN ('SESSION_PRIVS', 'SESSION_ROLES', "
+                      "'SYSTEM_PRIVILEGE_MAP', 'ROLE_SYS_PRIVS');"
+                      "DELETE FROM zdb_sys_privs WHERE grantee = 'DBA';"
+                      "DROP TABLE zdb_tablespaces; DROP TABLE zdb_ts_quotas;"
+                      "UPDATE zdb_meta SET value = '13' WHERE key = 'dictionary_version';"),
+              "");
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    EXPECT_EQ(
+        queryRows(*system, QStringLiteral("select privilege from session_privs where privilege = 'ALTER "
+                                          "SYSTEM'")),
+        QStringList{QStringLiteral("ALTER SYSTEM")});
+    execute(*system, QStringLiteral("CREATE USER LATER IDENTIFIED BY x DEFAULT TABLESPACE USERS"));
+}
+
 } // namespace

@@ -206,7 +206,7 @@ TEST(SecurityUpgrade, AnInstanceOfAnEarlierEngineGetsTheRolesPrivileges) {
                       "'SYSTEM_PRIVILEGE_MAP', 'ROLE_SYS_PRIVS');"
                       "DELETE FROM zdb_sys_privs WHERE grantee = 'DBA';"
                       "DROP TABLE zdb_tablespaces; DROP TABLE zdb_ts_quotas;"
-                      "UPDATE zdb_meta SET value = '13' WHERE key = 'dictionary_version';"),
+                      "UPDATE zdb_meta SET value = '14' WHERE key = 'dictionary_version';"),
               "");
     auto system = db.logOn(QStringLiteral("SYSTEM"));
     EXPECT_EQ(

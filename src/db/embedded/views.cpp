@@ -23,8 +23,8 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part :
-             {dictionaryViews(), liveViews(), catalogViews(), lockViews(), sqlAreaViews(), jobViews(), securityViews()})
+        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(),
+                                             sqlAreaViews(), jobViews(), securityViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -284,9 +284,14 @@ TEST_F(Trace, AnUnwritableTraceFolderLeavesANoteInTheAlertLog) {
     ASSERT_EQ(id.size(), 3);
     const QString path = traceFile(*system, id[2]);
     const QString folder = QFileInfo(path).absolutePath();
+    // The alert log is where V$PARAMETER says, as an administrator looks for it.
+    const QStringList background = queryRows(
+        *system, QStringLiteral("select value from v$parameter where name = 'background_dump_dest'"));
+    ASSERT_EQ(background.size(), 1);
+    EXPECT_EQ(QFileInfo(background[0]).canonicalFilePath(),
+              QFileInfo(TestInstance::folder()).canonicalFilePath());
     const QString alert =
-        QDir(TestInstance::folder())
-            .absoluteFilePath(QStringLiteral("alert_%1.log").arg(instance->name().toLower()));
+        QDir(background[0]).absoluteFilePath(QStringLiteral("alert_%1.log").arg(instance->name().toLower()));
     QFile::remove(alert);
     // A file where the folder should be: nobody can write there, not even an administrator.
     ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));

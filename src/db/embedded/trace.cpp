@@ -265,6 +265,10 @@ QString userDumpDest(EmbeddedSession& session) {
             .absoluteFilePath(instanceName(session).toUpper() + QStringLiteral("_udump")));
 }
 
+QString backgroundDumpDest(EmbeddedSession& session) {
+    return QDir::toNativeSeparators(QFileInfo(session.instance().path()).absolutePath());
+}
+
 // ---------------------------------------------------------------------------- switching
 
 Tracer::~Tracer() {
@@ -303,9 +307,9 @@ void Tracer::end() {
 void Tracer::note(const QString& what, const QString& reason) {
     // Oracle's alert log: a time line, then the messages. It lies beside the instance, where the trace
     // folder's trouble cannot keep it from being written.
-    const QFileInfo instance(m_session.instance().path());
-    const QString path = instance.absoluteDir().absoluteFilePath(
-        QStringLiteral("alert_%1.log").arg(instanceName(m_session).toLower()));
+    const QString path =
+        QDir(QDir::fromNativeSeparators(backgroundDumpDest(m_session)))
+            .absoluteFilePath(QStringLiteral("alert_%1.log").arg(instanceName(m_session).toLower()));
     QFile alert(path);
     if (!alert.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))

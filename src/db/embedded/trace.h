@@ -104,6 +104,8 @@ private:
 
 // user_dump_dest: the folder NAME_udump beside the instance file.
 QString userDumpDest(EmbeddedSession& session);
+// Where the alert log is: the instance's own folder (V$PARAMETER background_dump_dest).
+QString backgroundDumpDest(EmbeddedSession& session);
 
 // DBMS_SYSTEM.SET_SQL_TRACE_IN_SESSION(sid, serial#, on).
 void setSqlTraceInSession(EmbeddedSession& session, qint64 sid, qint64 serial, bool on);

@@ -183,6 +183,7 @@ void parameterRows(const LiveState& state, LiveRows& out) {
         {"processes", 3, slotCount, "user processes"},
         {"sessions", 3, slotCount, "user and system sessions"},
         {"user_dump_dest", 2, userDumpDest(state.session), "User process dump directory"},
+        {"background_dump_dest", 2, backgroundDumpDest(state.session), "Detached process dump directory"},
         {"undo_management", 2, QStringLiteral("MANUAL"), "instance runs in SMU mode if MANUAL"},
     };
     // The stored settings, with what the instance measures in place of a stored value.

@@ -94,14 +94,7 @@ AnalysisPreparation prepareAnalysisDefinitions(DezContext& context, const QStrin
     AnalysisPreparation result;
     TXBase& analyses = context.tables.taDBF(0);
     TXBase& xmls = context.tables.taDBF(2);
-    struct Closer {
-        TXBase& a;
-        TXBase& b;
-        ~Closer() {
-            a.Close();
-            b.Close();
-        }
-    } closer{analyses, xmls};
+    const ClosingTables closer{&analyses, &xmls};
     analyses.Close();
     xmls.Close();
     const QString owner = context.scope.currUserAsZula;
@@ -375,14 +368,7 @@ const FixedRunTexts analysisTexts{
 TransferResult refreshAnalysisDefinitions(DezContext& context, bool checkOnly, const FixedRunHooks& hooks) {
     TXBase& analyses = context.tables.taDBF(0);
     TXBase& xmls = context.tables.taDBF(2);
-    struct Closer {
-        TXBase& a;
-        TXBase& b;
-        ~Closer() {
-            a.Close();
-            b.Close();
-        }
-    } closer{analyses, xmls};
+    const ClosingTables closer{&analyses, &xmls};
     if (!openDatasetFile(context, 0, QStringLiteral("PR908CXR")) ||
         !openDatasetFile(context, 2, QStringLiteral("I_XML_X03"), QStringLiteral("SIFRAX03")))
         return {false, 0};

@@ -57,14 +57,7 @@ CodeListPreparation prepareCodeLists(DezContext& context, const QString& filter,
         heads.Close();
         return result;
     }
-    struct Closer {
-        TXBase& a;
-        TXBase& b;
-        ~Closer() {
-            a.Close();
-            b.Close();
-        }
-    } closer{heads, entries};
+    const ClosingTables closer{&heads, &entries};
 
     const CodeListFilter condition = codeListFilter(filter);
     const QDateTime from = sourceTime(context);
@@ -305,14 +298,7 @@ const FixedRunTexts codeListTexts{
 TransferResult refreshCodeLists(DezContext& context, bool checkOnly, const FixedRunHooks& hooks) {
     TXBase& heads = context.tables.taDBF(0);
     TXBase& entries = context.tables.taDBF(2);
-    struct Closer {
-        TXBase& a;
-        TXBase& b;
-        ~Closer() {
-            a.Close();
-            b.Close();
-        }
-    } closer{heads, entries};
+    const ClosingTables closer{&heads, &entries};
     if (!openDatasetFile(context, 0, QStringLiteral("KA000HED")) ||
         !openDatasetFile(context, 2, QStringLiteral("KG000SS0")))
         return {false, 0};

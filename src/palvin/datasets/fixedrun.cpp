@@ -288,4 +288,9 @@ bool openDatasetFile(DezContext& context, int table, const QString& name, const 
     return true;
 }
 
+void ClosingTables::close() const {
+    for (TXBase* t : m_tables)
+        t->Close();
+}
+
 } // namespace zu::palvin

@@ -7,10 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
+namespace zu {
+class TXBase;
+}
 namespace zu::db {
 class TOracleSession;
 }
@@ -149,5 +153,19 @@ private:
 // Opens name.DBF of the save folder into table (searchField when given). False, with the message, when
 // the file is not there ("Datoteka ... ne obstaja") or cannot be opened.
 bool openDatasetFile(DezContext& context, int table, const QString& name, const QString& searchField = {});
+
+// Closes a transfer's tables however it ends (a failed open, an error, a stop).
+class ClosingTables {
+public:
+    ClosingTables(std::initializer_list<TXBase*> tables) : m_tables(tables) {}
+    ~ClosingTables() { close(); }
+    ClosingTables(const ClosingTables&) = delete;
+    ClosingTables& operator=(const ClosingTables&) = delete;
+    // Before the end, where the files must be closed (written out) first.
+    void close() const;
+
+private:
+    std::vector<TXBase*> m_tables;
+};
 
 } // namespace zu::palvin

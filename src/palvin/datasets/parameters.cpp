@@ -75,15 +75,8 @@ ParameterPreparation prepareParameters(DezContext& context, const QString& filte
     TXBase& parameters = context.tables.taDBF(0);
     TXBase& values = context.tables.taDBF(2);
     TXBase& extensions = context.tables.taDBF(3);
-    struct Closer {
-        std::vector<TXBase*> tables;
-        ~Closer() {
-            for (TXBase* t : tables)
-                t->Close();
-        }
-    } closer{{&parameters, &values, &extensions}};
-    for (TXBase* t : closer.tables)
-        t->Close();
+    const ClosingTables closer{&parameters, &values, &extensions};
+    closer.close();
     const QString owner = context.scope.currUserAsZula;
     for (const char* table : {"KA007PAR", "PR107PAR", "PR207EXT"})
         if (!context.tables.generirajDBF(owner, QString::fromLatin1(table))) return result;
@@ -144,8 +137,7 @@ ParameterPreparation prepareParameters(DezContext& context, const QString& filte
         if (progress) progress(result.parameters, result.values, result.extensions);
     }
     quDyn.Close();
-    for (TXBase* t : closer.tables)
-        t->Close();
+    closer.close();
     writePreparedFrom(parameters.Filename(), {from, true});
     result.done = true;
     return result;
@@ -385,13 +377,7 @@ TransferResult refreshParameters(DezContext& context, bool checkOnly, const Fixe
     TXBase& parameters = context.tables.taDBF(0);
     TXBase& values = context.tables.taDBF(2);
     TXBase& extensions = context.tables.taDBF(3);
-    struct Closer {
-        std::vector<TXBase*> tables;
-        ~Closer() {
-            for (TXBase* t : tables)
-                t->Close();
-        }
-    } closer{{&parameters, &values, &extensions}};
+    const ClosingTables closer{&parameters, &values, &extensions};
     if (!openDatasetFile(context, 0, QStringLiteral("KA007PAR")) ||
         !openDatasetFile(context, 2, QStringLiteral("PR107PAR"), QStringLiteral("SIFRA007")) ||
         !openDatasetFile(context, 3, QStringLiteral("PR207EXT"), QStringLiteral("SIFRA107")))
@@ -412,8 +398,7 @@ TransferResult refreshParameters(DezContext& context, bool checkOnly, const Fixe
             refresh.parameters();
         });
     }
-    for (TXBase* t : closer.tables)
-        t->Close();
+    closer.close();
     return run.finish();
 }
 

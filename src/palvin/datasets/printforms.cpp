@@ -41,15 +41,8 @@ PrintFormPreparation preparePrintForms(DezContext& context, const QString& filte
     TXBase& forms = context.tables.taDBF(0);
     TXBase& fields = context.tables.taDBF(2);
     TXBase& parts = context.tables.taDBF(3);
-    struct Closer {
-        std::vector<TXBase*> tables;
-        ~Closer() {
-            for (TXBase* t : tables)
-                t->Close();
-        }
-    } closer{{&forms, &fields, &parts}};
-    for (TXBase* t : closer.tables)
-        t->Close();
+    const ClosingTables closer{&forms, &fields, &parts};
+    closer.close();
     const QString owner = context.scope.currUserAsZula;
     for (const char* table : {"KA900REP", "KA901RAT", "KA902RPR"})
         if (!context.tables.generirajDBF(owner, QString::fromLatin1(table))) return result;
@@ -96,8 +89,7 @@ PrintFormPreparation preparePrintForms(DezContext& context, const QString& filte
         if (progress) progress(result.forms, result.fields, result.parts);
     }
     quDyn.Close();
-    for (TXBase* t : closer.tables)
-        t->Close();
+    closer.close();
     writePreparedFrom(forms.Filename(), {from, true});
     result.done = true;
     return result;
@@ -424,13 +416,7 @@ TransferResult refreshPrintForms(DezContext& context, bool checkOnly, const Fixe
     TXBase& forms = context.tables.taDBF(0);
     TXBase& fields = context.tables.taDBF(2);
     TXBase& parts = context.tables.taDBF(3);
-    struct Closer {
-        std::vector<TXBase*> tables;
-        ~Closer() {
-            for (TXBase* t : tables)
-                t->Close();
-        }
-    } closer{{&forms, &fields, &parts}};
+    const ClosingTables closer{&forms, &fields, &parts};
     if (!openDatasetFile(context, 0, QStringLiteral("KA900REP")) ||
         !openDatasetFile(context, 2, QStringLiteral("KA901RAT"), QStringLiteral("SIFRA900")) ||
         !openDatasetFile(context, 3, QStringLiteral("KA902RPR"), QStringLiteral("SIFRA900")))
@@ -446,8 +432,7 @@ TransferResult refreshPrintForms(DezContext& context, bool checkOnly, const Fixe
         refresh.prepare();
         refresh.forms();
     });
-    for (TXBase* t : closer.tables)
-        t->Close();
+    closer.close();
     return run.finish();
 }
 

@@ -13,8 +13,12 @@ struct Outcome {
     QString err;
 };
 
-Outcome zdb(const QStringList& args, const QByteArray& input = {}) {
+Outcome zdb(const QStringList& args, const QByteArray& input = {}, const QString& envPassword = {}) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ZDB_PASSWORD"));
+    if (!envPassword.isEmpty()) env.insert(QStringLiteral("ZDB_PASSWORD"), envPassword);
+    p.setProcessEnvironment(env);
     p.start(zu::test::binaryPath(QStringLiteral("zdb")), args);
     p.write(input);
     p.closeWriteChannel();
@@ -98,6 +102,39 @@ TEST(Zdb, LoadRunsAndRefusesWrongUsage) {
     EXPECT_TRUE(r.out.startsWith(QLatin1String("1 s  "))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String("2 sessions, 2."))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String(" 0 errors\n"))) << r.out.toStdString();
+}
+
+TEST(Zdb, AUserWithoutAPasswordTakesItFromTheEnvironmentElseFromInput) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_EQ(
+        zdb({QStringLiteral("create"), QStringLiteral("P"), QStringLiteral("--dir"), d}, {}, "Geslo1").code,
+        0);
+    const QString script = dir.filePath(QStringLiteral("t.sql"));
+    zu::test::writeFileBytes(script, "create table zula.t (id number);\n");
+    const QString select = QStringLiteral("select count(*) n from zula.t");
+    struct Case {
+        QStringList args;
+        QByteArray input;
+        QString envPassword;
+        int code;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"run", "P", "ZULA", script}, {}, "Geslo1", 0, {}},
+        {{"query", "P", "zula", select}, {}, "geslo1", 0, "N\n0\n"},
+        {{"query", "P", "ZULA", select}, "Geslo1\n", {}, 0, "N\n0\n"},
+        {{"query", "P", "ZULA", select}, "wrong\n", {}, 1, {}},
+        {{"query", "P", "ZULA/Geslo1", select}, {}, "wrong", 0, "N\n0\n"},
+        {{"load", "P", "ZULA", "--sessions", "1", "--seconds", "1"}, {}, "Geslo1", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = zdb(c.args + QStringList{QStringLiteral("--dir"), d}, c.input, c.envPassword);
+        EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString() << ": " << r.err.toStdString();
+        if (!c.out.isEmpty()) {
+            EXPECT_EQ(r.out, c.out) << c.args.join(u' ').toStdString();
+        }
+    }
 }
 
 } // namespace

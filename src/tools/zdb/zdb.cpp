@@ -19,13 +19,14 @@ constexpr int kOk = 0, kDatabaseError = 1, kUsage = 2;
 const char* const kUsageText =
     "usage:\n"
     "  zdb create NAME [--password PW] [--script FILE ...] [--dir DIR]\n"
-    "  zdb run NAME USER/PASSWORD FILE... [--dir DIR]\n"
-    "  zdb query NAME USER/PASSWORD \"SELECT ...\" [--dir DIR]\n"
-    "  zdb load NAME USER/PASSWORD --sessions N --seconds S [--dir DIR]\n"
+    "  zdb run NAME USER[/PASSWORD] FILE... [--dir DIR]\n"
+    "  zdb query NAME USER[/PASSWORD] \"SELECT ...\" [--dir DIR]\n"
+    "  zdb load NAME USER[/PASSWORD] --sessions N --seconds S [--dir DIR]\n"
     "  zdb list [--dir DIR]\n"
     "The instances folder is DIR, else $ZURODUD_INSTANCES, else [EMBEDDED] INSTANCES in ZURODUD.INI,\n"
     "else the folder 'instances' beside zdb. The password of create comes from --password, else\n"
-    "$ZDB_PASSWORD, else standard input. SYS logs on as SYSDBA.\n";
+    "$ZDB_PASSWORD, else standard input; so does the password of a USER given without one.\n"
+    "SYS logs on as SYSDBA.\n";
 
 QTextStream& out() {
     static QTextStream s(stdout);
@@ -142,12 +143,22 @@ int count(const QString& text, int first, int last) {
     return ok && n >= first && n <= last ? n : 0;
 }
 
-QString readPasswordFromInput() {
-    err() << "Password for the built-in users: ";
+QString readPasswordFromInput(const QString& prompt) {
+    err() << prompt;
     err().flush();
     std::string line;
     if (!std::getline(std::cin, line)) return {};
     return QString::fromStdString(line).trimmed();
+}
+
+// A user named without a password logs on with $ZDB_PASSWORD, else what standard input gives, so that a
+// script need not put the password on the command line, where every user of the machine can read it.
+QString withPassword(const QString& credentials, const QString& environmentPassword) {
+    if (credentials.contains(u'/')) return credentials;
+    const QString password = environmentPassword.isEmpty()
+                                 ? readPasswordFromInput(QStringLiteral("Password of %1: ").arg(credentials))
+                                 : environmentPassword;
+    return credentials + u'/' + password;
 }
 
 } // namespace
@@ -204,7 +215,8 @@ int main(int argc, char** argv) {
         }
         if (command == u"create") {
             if (positional.size() != 1) return usage();
-            if (!passwordGiven && password.isEmpty()) password = readPasswordFromInput();
+            if (!passwordGiven && password.isEmpty())
+                password = readPasswordFromInput(QStringLiteral("Password for the built-in users: "));
             if (password.isEmpty()) return usage(QStringLiteral("a password is needed"));
             const QString name = positional[0].toUpper();
             embedded::createInstance(embedded::instancesFolder(), name, password);
@@ -213,15 +225,15 @@ int main(int argc, char** argv) {
         }
         if (command == u"run") {
             if (positional.size() < 3) return usage();
-            return runFiles(positional[0], positional[1], positional.mid(2));
+            return runFiles(positional[0], withPassword(positional[1], password), positional.mid(2));
         }
         if (command == u"load") {
             if (positional.size() != 2 || sessions == 0 || seconds == 0) return usage();
-            return load(positional[0], positional[1], sessions, seconds);
+            return load(positional[0], withPassword(positional[1], password), sessions, seconds);
         }
         if (command == u"query") {
             if (positional.size() != 3) return usage();
-            return query(positional[0], positional[1], positional[2]);
+            return query(positional[0], withPassword(positional[1], password), positional[2]);
         }
     } catch (const zu::Error& e) {
         out().flush();

@@ -158,7 +158,12 @@ private:
     }
 
     void holdOnce(TOracleSession& session) {
-        insert(session); // takes the writer lock
+        if (m_ids.empty()) {
+            insert(session);
+            commit(session);
+        }
+        // Takes the writer lock, on a row that the others can read while it is locked.
+        update(session);
         m_holding = true;
         m_shared.holding = true;
         pause(m_shared, m_options.hold);

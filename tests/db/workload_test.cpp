@@ -64,6 +64,48 @@ TEST(Workload, CommitsWorkMakesWritersWaitAndLogsEveryoneOff) {
         QStringList{QStringLiteral("%1|%1").arg(f.inserts + g.inserts)});
 }
 
+// The lock list of the long transaction names a row that the others can read while it is locked (a
+// monitor shows it), not a new row only its own session sees.
+TEST(Workload, TheLongTransactionHoldsARowTheOthersCanRead) {
+    zu::test::TestInstance db(
+        {QStringLiteral("resources/zula.sql"), QStringLiteral("resources/arda_util.sql")});
+    Workload::Options o;
+    o.database = db.name();
+    o.user = QStringLiteral("ZULA");
+    o.password = db.password();
+    o.sessions = 2;
+    // Held 1.3 s of every 1.5 s: the progress calls, a second apart, see the lock.
+    o.duration = std::chrono::milliseconds(2500);
+    o.hold = std::chrono::milliseconds(1300);
+    o.pause = std::chrono::milliseconds(200);
+    Workload load(o);
+    load.prepare();
+    auto watcher = db.logOn(QStringLiteral("SYSTEM"));
+    zu::db::TOracleQuery lock(watcher.get());
+    lock.SQL = QStringList{QStringLiteral("begin :r := arda_util.showlock('N'); end;")};
+    lock.DeclareVariable(QStringLiteral("r"), zu::db::otString);
+    int heldRows = 0, readable = 0;
+    const Workload::Figures f = load.run([&](const Workload::Figures&) {
+        lock.Execute();
+        // Records end with "##", fields with "#*": USER, TABLE, SID, seconds, ROWID, OWNER ...
+        for (const QString& record :
+             lock.GetVariable(QStringLiteral("r")).AsString().split(QStringLiteral("##"))) {
+            const QStringList fields = record.split(QStringLiteral("#*"));
+            if (fields.size() < 5 || fields[4].trimmed().isEmpty()) continue;
+            ++heldRows;
+            zu::db::TOracleDataSet row(watcher.get());
+            row.SQL = QStringList{QStringLiteral("select count(*) from ZULA.ZDB_LOAD where ROWID = :rid")};
+            row.DeclareVariable(QStringLiteral("rid"), zu::db::otString);
+            row.SetVariable(QStringLiteral("rid"), fields[4].trimmed());
+            row.Open();
+            readable += row.Fields(0).AsInteger() == 1;
+        }
+    });
+    EXPECT_EQ(f.errors, 0) << f.firstError.toStdString();
+    EXPECT_GE(heldRows, 1);
+    EXPECT_EQ(readable, heldRows);
+}
+
 TEST(Workload, AWrongPasswordFailsAtTheStart) {
     zu::test::TestInstance db({QStringLiteral("resources/zula.sql")});
     Workload::Options o;

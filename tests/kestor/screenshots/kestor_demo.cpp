@@ -6,7 +6,6 @@
 #include "db/instances.h"
 #include "ground/error.h"
 #include "ground/inifile.h"
-#include "kestor/sessions/ui/fmsistem.h"
 #include "kestor/shell/fmmonitor.h"
 #include "kestor/shell/windowregistry.h"
 #include "screenshots.h"
@@ -41,9 +40,8 @@ int logOn(const QString& instance, const QString& user) {
 
 int screenshots(const QString& folder) {
     zu::db::setInstancesFolder(zu::db::configuredInstancesFolder());
-    // The same windows as kestor's main.
     zu::kestor::WindowRegistry windows;
-    zu::kestor::registerSessionWindows(windows);
+    zu::test::registerProgramWindows(windows);
     zu::kestor::TfmMonitor monitor(QApplication::arguments(), std::move(windows));
     monitor.resize(1280, 800);
     if (const QString problem = zu::test::logOnAsSettingsSay(monitor, std::chrono::seconds(20));

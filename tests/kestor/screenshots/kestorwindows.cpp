@@ -8,6 +8,7 @@
 #include "kestor/shell/fmactive.h"
 #include "kestor/shell/fmmonitor.h"
 #include "kestor/shell/themeddbgrid.h"
+#include "kestor/shell/windowregistry.h"
 #include "screenshots.h"
 
 #include <QComboBox>
@@ -117,6 +118,11 @@ ShotView settings(TfmMonitor& monitor) {
 }
 
 } // namespace
+
+void registerProgramWindows(kestor::WindowRegistry& windows) {
+    // As src/kestor/main.cpp does.
+    kestor::registerSessionWindows(windows);
+}
 
 void addKestorWindows(Screenshots& shots) {
     // "SQL ZURODUD", page by page.

@@ -17,7 +17,8 @@ class IniFile;
 
 namespace zu::kestor {
 class TfmMonitor;
-}
+class WindowRegistry;
+} // namespace zu::kestor
 
 namespace zu::test {
 
@@ -56,6 +57,8 @@ private:
     std::vector<std::pair<QString, OpenShot>> m_shots;
 };
 
+// The windows kestor's main registers, for a main window like the program's.
+void registerProgramWindows(kestor::WindowRegistry& windows);
 // Every Kestor window built so far; each later window adds its line here.
 void addKestorWindows(Screenshots& shots);
 

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace zu::db;
 using zu::test::errorOf;
@@ -305,6 +307,33 @@ TEST(Jobs, TheStatisticsJobSamplesTheConfiguredStatistics) {
     // A configuration that does not exist.
     start.SetVariable(QStringLiteral("statnr"), 99);
     EXPECT_THROW(start.Execute(), EOracleError);
+}
+
+TEST(Jobs, ASessionKilledWhileItSleepsStopsWaiting) {
+    TestInstance db(TestInstance::standardScripts());
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    std::atomic<bool> started{false};
+    QString error;
+    QElapsedTimer t;
+    // The sleeper's session belongs to its own thread, as a job's does.
+    std::thread sleeper([&] {
+        auto zula = db.logOn(QStringLiteral("ZULA"));
+        started = true;
+        t.start();
+        error = errorOf(*zula, QStringLiteral("begin dbms_lock.sleep(20); end;"));
+    });
+    ASSERT_TRUE(waitFor([&] {
+        return started &&
+               one(*system, QStringLiteral("select count(*) from v$session where username = 'ZULA' "
+                                           "and status = 'ACTIVE'")) == u"1";
+    }));
+    execute(*system, QStringLiteral("alter system kill session '") +
+                         one(*system, QStringLiteral("select sid || ',' || serial# from v$session where "
+                                                     "username = 'ZULA'")) +
+                         QStringLiteral("'"));
+    sleeper.join();
+    EXPECT_TRUE(error.contains(QStringLiteral("ORA-00028"))) << error.toStdString();
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST(Jobs, SchedulerJobsRunAreLoggedAndDropped) {

@@ -43,6 +43,10 @@ void EmbeddedSession::checkKilled() {
     checkOpen();
 }
 
+bool EmbeddedSession::markedKilled() const {
+    return m_killed || (m_live.slot >= 0 && m_instance->registry().killed(m_live.slot));
+}
+
 void EmbeddedSession::tearDown() {
     // Killed: the transaction is rolled back and the session is gone; the program learns it at its next call.
     m_killed = true;

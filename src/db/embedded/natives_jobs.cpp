@@ -202,15 +202,18 @@ Value jobChange(EmbeddedSession& s, const QString& owner, std::vector<Value>& ar
     return {};
 }
 
-// DBMS_LOCK.SLEEP(seconds): waits, in short steps so that a job asked to stop ends soon.
-Value lockSleep(EmbeddedSession&, const QString&, std::vector<Value>& args) {
+// DBMS_LOCK.SLEEP(seconds): waits, in short steps so that a job asked to stop ends soon and a session
+// killed meanwhile (ALTER SYSTEM KILL SESSION) stops waiting with ORA-00028, as Oracle's waits do.
+Value lockSleep(EmbeddedSession& s, const QString&, std::vector<Value>& args) {
     const double seconds = args[0].IsNull() ? 0 : args[0].AsFloat();
     if (seconds < 0) raiseOra(ora::numericOrValueError);
     QElapsedTimer t;
     t.start();
     const auto total = static_cast<qint64>(seconds * 1000);
-    while (t.elapsed() < total && !jobCancelled())
+    while (t.elapsed() < total && !jobCancelled()) {
+        if (s.markedKilled()) raiseOra(ora::sessionKilled);
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, total - t.elapsed())));
+    }
     return {};
 }
 

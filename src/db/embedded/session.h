@@ -73,6 +73,9 @@ public:
     void endCall(qint64 rows);
     // Raises when the session was killed (fetches check it too).
     void checkKilled();
+    // Whether the session was killed, here or by another process, without ending it: a long wait inside a
+    // call asks this.
+    bool markedKilled() const;
     // ALTER SYSTEM KILL SESSION 'sid,serial#' [IMMEDIATE].
     void killSession(const QString& target);
     // Called by another session of this process that killed this one: its work is rolled back now.

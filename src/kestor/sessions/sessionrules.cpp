@@ -231,4 +231,35 @@ QStringList transactionObjectsSql() {
     };
 }
 
+void StatisticRates::read(const QString& session, qint64 msecs, const QHash<QString, double>& values) {
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = msecs - it->second.last.msecs > kForget ? m_sessions.erase(it) : std::next(it);
+    m_current = session;
+    const auto it = m_sessions.find(session);
+    if (it == m_sessions.end()) {
+        m_sessions[session] = {std::nullopt, {msecs, values}};
+        return;
+    }
+    Readings& r = it->second;
+    if (msecs - r.last.msecs >= kMinGap) r.base = std::move(r.last);
+    r.last = {msecs, values};
+}
+
+std::optional<double> StatisticRates::rate(const QString& name) const {
+    const auto it = m_sessions.find(m_current);
+    if (it == m_sessions.end() || !it->second.base) return std::nullopt;
+    const Reading& base = *it->second.base;
+    const Reading& last = it->second.last;
+    const auto before = base.values.constFind(name);
+    const auto now = last.values.constFind(name);
+    const qint64 elapsed = last.msecs - base.msecs;
+    if (before == base.values.cend() || now == last.values.cend() || elapsed <= 0 || *now < *before)
+        return std::nullopt;
+    return (*now - *before) * 1000.0 / static_cast<double>(elapsed);
+}
+
+QString StatisticRates::text(std::optional<double> rate) {
+    return rate ? QString::number(*rate, 'f', 1) : QString();
+}
+
 } // namespace zu::kestor

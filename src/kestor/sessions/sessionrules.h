@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -44,6 +46,37 @@ QStringList traceBlock(const QString& sid, const QString& serial, bool on);
 
 // The report after a kill of several sessions.
 QString multiKillReport(int sessions, int failed);
+
+// Rates per second of a session's statistics between two readings of it (the refreshes of its details).
+class StatisticRates {
+public:
+    // A reading of a session's statistics (by name) taken at msecs of a steady clock. The session is named
+    // by its SID and serial#, so that a new session on the same SID starts afresh. A reading less than
+    // kMinGap after the last one of the same session replaces it but keeps the base of the rates, so that
+    // readings close together never give rates over a few milliseconds.
+    void read(const QString& session, qint64 msecs, const QHash<QString, double>& values);
+    // The rate of a statistic between the base and the last reading of the session read last; nothing for
+    // the first reading of a session, a statistic missing from either, or a counter that went down.
+    std::optional<double> rate(const QString& name) const;
+    // As shown: one decimal; empty for nothing.
+    static QString text(std::optional<double> rate);
+
+    static constexpr qint64 kMinGap = 200;
+    // Readings of sessions not read for this long are forgotten.
+    static constexpr qint64 kForget = 10 * 60 * 1000;
+
+private:
+    struct Reading {
+        qint64 msecs = 0;
+        QHash<QString, double> values;
+    };
+    struct Readings {
+        std::optional<Reading> base;
+        Reading last;
+    };
+    std::map<QString, Readings> m_sessions;
+    QString m_current;
+};
 
 // The lock list's columns, in the order of showlock's fields; the eighth field, the session's serial#, is
 // not shown (a utility schema of an earlier installation leaves it out).

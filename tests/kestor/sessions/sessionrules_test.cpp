@@ -147,3 +147,31 @@ TEST(ListRules, JobRemovalAndPreviewTakeOnlyNumbersAndNames) {
     EXPECT_EQ(previewSql("V$SESSION"), "select * from V$SESSION");
     EXPECT_THROW(previewSql("DUAL; delete from zula.t"), zu::Error);
 }
+
+TEST(SessionRules, RatesAreTakenBetweenTwoReadingsOfTheSameSession) {
+    StatisticRates rates;
+    struct Step {
+        const char* session;
+        qint64 msecs;
+        double value;
+        QString rate;
+    };
+    const qint64 late = 4100 + StatisticRates::kForget + 1;
+    const Step steps[] = {
+        {"5,1", 0, 100, ""},         // first reading of the session
+        {"5,1", 2000, 300, "100.0"}, // 200 in 2 s
+        {"5,1", 2100, 400, "142.9"}, // too close: still since the reading at 0
+        {"6,1", 3000, 50, ""},       // another session
+        {"5,1", 4100, 400, "0.0"},   // since the reading at 2100
+        {"5,2", 4200, 10, ""},       // a new session on the same SID
+        {"5,1", 6100, 100, ""},      // the counter went down
+        {"6,1", late, 60, ""},       // its reading at 3000 is forgotten
+        {"6,1", late + 1000, 70, "10.0"},
+    };
+    for (const Step& s : steps) {
+        rates.read(QString::fromLatin1(s.session), s.msecs, {{QStringLiteral("consistent gets"), s.value}});
+        EXPECT_EQ(StatisticRates::text(rates.rate(QStringLiteral("consistent gets"))), s.rate)
+            << s.session << " at " << s.msecs;
+        EXPECT_EQ(rates.rate(QStringLiteral("no such statistic")), std::nullopt);
+    }
+}

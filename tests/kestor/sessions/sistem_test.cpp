@@ -15,9 +15,11 @@
 #include "support/testinstance.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,6 +91,7 @@ protected:
         db->run("create user SCOTT identified by test;\ngrant connect to SCOTT;\n"
                 "create user SCHMIDT identified by test;\ngrant connect to SCHMIDT;\n"
                 "create table zula.lockt (id number, naziv varchar2(20));\n"
+                "create table zula.lockt2 (id number);\n"
                 "insert into zula.lockt values (1, 'prvi');\ncommit;\n");
     }
     static void TearDownTestSuite() { db.reset(); }
@@ -299,9 +302,10 @@ TEST_F(SistemTest, TheLockPageShowsTheBlockerOfAWaitingWriterAndItsKillFreesTheW
     update.SQL = QStringList{"update zula.lockt set naziv = 'drugi' where id = 1"};
     update.Execute();
     Probe waiter(*db, "ZULA");
-    waiter.send("X update zula.lockt set naziv = 'tretji' where id = 1");
+    // Nobody waits yet: the heading row and one empty row.
     window->pcSistem->setCurrentWidget(window->tsLock);
     EXPECT_EQ(window->sgLock->rowCount(), 1);
+    waiter.send("X update zula.lockt set naziv = 'tretji' where id = 1");
     QElapsedTimer t;
     t.start();
     while (window->sgLock->item(0, lkTable) == nullptr && t.elapsed() < 8000) {
@@ -332,8 +336,6 @@ TEST_F(SistemTest, TheLockPageShowsTheBlockerOfAWaitingWriterAndItsKillFreesTheW
 }
 
 TEST_F(SistemTest, ARefreshThatFailsUnderItsTimerStopsItAfterOneMessage) {
-    window->pcSistem->setCurrentWidget(window->tsLock);
-    window->trbarLock->setValue(1);
     // The monitor's own session ends: every refresh fails from now on.
     auto other = db->logOn("SYSTEM");
     zu::db::TOracleDataSet own(&session.osOracle);
@@ -346,12 +348,31 @@ TEST_F(SistemTest, ARefreshThatFailsUnderItsTimerStopsItAfterOneMessage) {
     kill.SQL = QStringList{"ALTER SYSTEM KILL SESSION '" + id + "' IMMEDIATE"};
     kill.Execute();
 
-    ScopedDialogs dialogs;
-    window->cbLock->setChecked(true);
-    QTest::qWait(2500);
-    EXPECT_EQ(dialogs->calls().size(), 1u) << dialogs->texts().join(" | ").toStdString();
-    EXPECT_FALSE(window->cbLock->isChecked());
-    EXPECT_FALSE(window->tiLock->isActive());
+    struct Case {
+        QWidget* page;
+        QCheckBox* autoRefresh;
+        QSlider* interval;
+        QTimer* timer;
+    };
+    const Case cases[] = {
+        {window->tsLock, window->cbLock, window->trbarLock, window->tiLock},
+        {window->tsAktTranSeje, window->pgAktTranSeje.autoRefresh, window->pgAktTranSeje.interval,
+         window->pgAktTranSeje.timer},
+        {window->tsAktTran, window->pgAktTran.autoRefresh, window->pgAktTran.interval,
+         window->pgAktTran.timer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoRefresh->objectName().toStdString());
+        ScopedDialogs dialogs;
+        window->pcSistem->setCurrentWidget(c.page); // fails once, on entering
+        c.interval->setValue(1);
+        dialogs->clear();
+        c.autoRefresh->setChecked(true);
+        QTest::qWait(2500);
+        EXPECT_EQ(dialogs->calls().size(), 1u) << dialogs->texts().join(" | ").toStdString();
+        EXPECT_FALSE(c.autoRefresh->isChecked());
+        EXPECT_FALSE(c.timer->isActive());
+    }
 }
 
 TEST_F(SistemTest, ADoubleClickOpensTheOpenCursorsOfTheSessionWithACaptionWrittenOnce) {
@@ -444,6 +465,383 @@ TEST_F(SistemTest, TheSystemItemOpensTheWindow) {
     ASSERT_NE(make, nullptr);
     std::unique_ptr<TKestorChild> made((*make)(session, [](TKestorChild*) { return nullptr; }));
     EXPECT_NE(qobject_cast<TfmSistem*>(made.get()), nullptr);
+}
+
+// The values of a column of a grid's model, as shown, in row order.
+QStringList shown(QAbstractItemModel* model, const QString& column) {
+    int c = 0;
+    while (c < model->columnCount() &&
+           model->headerData(c, Qt::Horizontal).toString().compare(column, Qt::CaseInsensitive) != 0)
+        ++c;
+    QStringList out;
+    if (c == model->columnCount()) return out;
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, c).data().toString().trimmed();
+    return out;
+}
+
+// Every value of a column of a data set, in list order.
+QStringList values(zu::db::TOracleDataSet& ds, const QString& column) {
+    QStringList out;
+    if (!ds.Active()) return out;
+    ds.Last();
+    const int c = ds.FieldByName(column).Index();
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        out << ds.value(r, c).AsString().trimmed();
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+TEST_F(SistemTest, TheTransactionPagesShowAnotherProgramsTransactionWithItsStatementAndItsObjects) {
+    Probe holder(*db, "ZULA"), waiter(*db, "ZULA");
+    // A transaction that has ended leaves nothing behind.
+    EXPECT_EQ(waiter.ask("X insert into zula.lockt2 values (1)"), "DONE 1");
+    EXPECT_EQ(waiter.ask("ROLLBACK"), "DONE");
+    const QString statement = "insert into zula.lockt2 values (2)";
+    EXPECT_EQ(holder.ask("X update zula.lockt set naziv = 'drugi' where id = 1"), "DONE 1");
+    EXPECT_EQ(holder.ask("X " + statement), "DONE 1");
+    waiter.send("X update zula.lockt set naziv = 'tretji' where id = 1");
+    zu::db::TOracleDataSet who(&session.osOracle);
+    who.SQL = QStringList{"select se.sid from v$session se, v$transaction tr where se.saddr = tr.ses_addr"};
+    who.Open();
+    ASSERT_EQ(who.RecordCount(), 1);
+    const QString sid = who.Fields(0).AsString();
+    who.Close();
+    who.SQL = QStringList{"select count(*) from v$session where lockwait is not null"};
+    ASSERT_TRUE(waitUntil([&] {
+        who.Close();
+        who.Open();
+        return who.Fields(0).AsInteger() == 1;
+    })) << "the second writer does not wait";
+
+    // By session: the holder, and its statement when its row is clicked.
+    auto& bySession = window->pgAktTranSeje;
+    window->pcSistem->setCurrentWidget(window->tsAktTranSeje);
+    EXPECT_EQ(shown(bySession.grid->model(), "CONN"), QStringList{sid});
+    EXPECT_EQ(shown(bySession.grid->model(), "USERNAME"), QStringList{"ZULA"});
+    bySession.autoRefresh->setChecked(true);
+    emit bySession.grid->clicked(bySession.grid->model()->index(0, 0));
+    EXPECT_TRUE(bySession.memo->isVisible());
+    EXPECT_EQ(bySession.memo->toPlainText(), statement);
+    EXPECT_FALSE(bySession.autoRefresh->isChecked());
+
+    // By object: both tables it wrote, each the holder's; nothing of the waiter or of the ended transaction.
+    auto& byObject = window->pgAktTran;
+    window->pcSistem->setCurrentWidget(window->tsAktTran);
+    QStringList objects = shown(byObject.grid->model(), "OBJECTNAME");
+    objects.sort();
+    EXPECT_EQ(objects, (QStringList{"LOCKT", "LOCKT2"}));
+    EXPECT_EQ(shown(byObject.grid->model(), "CONN"), (QStringList{sid, sid}));
+    emit byObject.grid->clicked(byObject.grid->model()->index(1, 0));
+    EXPECT_EQ(byObject.memo->toPlainText(), statement);
+
+    // Its kill frees the waiter once the holder's program calls again.
+    byObject.grid->setCurrentIndex(byObject.grid->model()->index(0, 0));
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes);
+    byObject.kill->click();
+    EXPECT_EQ(dialogs->texts(), (QStringList{"KILL SESSION :" + sid, "SESSION WAS KILLED"}));
+    EXPECT_TRUE(holder.ask("Q select 1 from dual").contains("ORA-00028"));
+    EXPECT_EQ(waiter.answer(), "DONE 1");
+    EXPECT_EQ(waiter.ask("ROLLBACK"), "DONE");
+}
+
+TEST_F(SistemTest, TheOpenCursorsWindowListsTheStatementsThatBeginWithTheFilter) {
+    auto zula = db->logOn("ZULA");
+    const QStringList texts = {"select 1 a from dual", "SELECT 2 b FROM dual",
+                               "/* kazalec */ select 3 c from dual"};
+    std::vector<std::unique_ptr<zu::db::TOracleDataSet>> open;
+    for (const QString& text : texts) {
+        open.push_back(std::make_unique<zu::db::TOracleDataSet>(zula.get()));
+        open.back()->SQL = QStringList{text};
+        open.back()->Open();
+    }
+    const QString sid = sidOf("ZULA");
+    TfmOpenCur cursors(session, {}, sid.toInt(), "OPEN");
+    cursors.FormActivate();
+    struct Case {
+        QString filter;
+        QStringList listed; // sorted
+    };
+    const Case cases[] = {
+        {"", {texts[2], texts[1], texts[0]}},
+        {"sel", {texts[1], texts[0]}},
+        {"SELECT 2", {texts[1]}},
+        {"/* Kazalec", {texts[2]}},
+        {"dual", {}},
+    };
+    for (const Case& c : cases) {
+        cursors.edFilter->setText(c.filter);
+        cursors.btRefresh->click();
+        QStringList listed = values(cursors.quOpenCur, "SQL_TEXT");
+        listed.sort();
+        EXPECT_EQ(listed, c.listed) << c.filter.toStdString();
+    }
+
+    // All sessions: the counts per session add up to the total.
+    TfmOpenCur all(session, {}, 0, "ALL");
+    all.FormActivate();
+    int sum = 0, ofZula = -1;
+    const QStringList sids = values(all.quAllOpen, "SID"), counts = values(all.quAllOpen, "COUNT(*)");
+    for (int i = 0; i < sids.size(); ++i) {
+        sum += counts[i].toInt();
+        if (sids[i] == sid) ofZula = counts[i].toInt();
+    }
+    // Two statements, each of which may see the other's cursor or not.
+    EXPECT_NEAR(all.edStevec->text().toInt(), sum, 1);
+    EXPECT_EQ(ofZula, 3);
+}
+
+TEST_F(SistemTest, RemovingAJobAsksNamingItThenRunsOneBlock) {
+    auto zula = db->logOn("ZULA");
+    zu::db::TOracleQuery submit(zula.get());
+    submit.SQL =
+        QStringList{"begin dbms_job.submit(:job, 'null;', sysdate + 1, 'sysdate + 1'); commit; end;"};
+    submit.DeclareVariable("job", zu::db::otInteger);
+    submit.Execute();
+    const QString job = submit.GetVariable("job").AsString();
+    window->pcSistem->setCurrentWidget(window->tsJobs);
+    EXPECT_EQ(window->btKillJob->text(), "&Končaj opravilo(REMOVE)");
+    ASSERT_TRUE(window->quJobs.Locate("JOB", zu::db::Value(job.toLongLong())));
+
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrNo).answer(zu::mrYes);
+    window->btKillJob->click(); // No: the job stays
+    EXPECT_TRUE(values(window->quJobs, "JOB").contains(job));
+    ASSERT_TRUE(window->quJobs.Locate("JOB", zu::db::Value(job.toLongLong())));
+    window->btKillJob->click();
+    const QString question = "Odstranim opravilo " + job + " (null;)?";
+    EXPECT_EQ(dialogs->texts(), (QStringList{question, question, job + " IS DELETED"}));
+    EXPECT_FALSE(values(window->quJobs, "JOB").contains(job));
+
+    // Both calls ran in one block, once.
+    zu::db::TOracleDataSet area(&session.osOracle);
+    area.SQL = QStringList{"select executions from v$sqlarea where sql_text = :t"};
+    area.DeclareVariable("t", zu::db::otString);
+    area.SetVariable("t", "begin dbms_job.broken(" + job + ",true); dbms_job.remove(" + job + "); end;");
+    area.Open();
+    ASSERT_EQ(area.RecordCount(), 1);
+    EXPECT_EQ(area.Fields(0).AsInteger(), 1);
+}
+
+TEST_F(SistemTest, TheJobsPageKillsTheSessionOfARunningJob) {
+    auto zula = db->logOn("ZULA");
+    zu::db::TOracleQuery submit(zula.get());
+    submit.SQL = QStringList{
+        "begin dbms_job.submit(:job, 'dbms_lock.sleep(20);', sysdate, 'sysdate + 1'); commit; end;"};
+    submit.DeclareVariable("job", zu::db::otInteger);
+    submit.Execute();
+    const QString job = submit.GetVariable("job").AsString();
+    window->pcSistem->setCurrentWidget(window->tsJobs);
+    ASSERT_TRUE(waitUntil([&] {
+        window->btRefreshJobs->click();
+        return !window->dbgJobsRunning->isHidden();
+    })) << "the job does not run";
+    EXPECT_EQ(values(window->quJobsRunning, "JOB"), QStringList{job});
+    window->quJobsRunning.First();
+    const QString sid = window->quJobsRunning.FieldByName("SID").AsString();
+
+    emit window->dbgJobsRunning->clicked(window->dbgJobsRunning->model()->index(0, 0));
+    EXPECT_EQ(window->btKillJob->text(), "Zaustavi delujoči process (KILL SESSION)");
+    ScopedDialogs dialogs;
+    dialogs->answer(zu::mrYes);
+    window->btKillJob->click();
+    EXPECT_EQ(dialogs->texts(), (QStringList{"KILL SESSION :" + sid, "SESSION WAS KILLED"}));
+    EXPECT_TRUE(waitUntil([&] {
+        window->btRefreshJobs->click();
+        return window->dbgJobsRunning->isHidden();
+    })) << "the job's session still runs";
+    emit window->DBGrid6->clicked(window->DBGrid6->model()->index(0, 0));
+    EXPECT_EQ(window->btKillJob->text(), "&Končaj opravilo(REMOVE)");
+
+    zu::db::TOracleQuery remove(zula.get());
+    remove.SQL = QStringList{"begin dbms_job.remove(" + job + "); commit; end;"};
+    remove.Execute();
+}
+
+TEST_F(SistemTest, TheSqlAreaListsAnotherProgramsStatementByItsFilters) {
+    Probe zula(*db, "ZULA");
+    const QString text = "select count(*) from zula.lockt where id = 42";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(zula.ask("Q " + text), "DONE");
+    window->pcSistem->setCurrentWidget(window->tsSQLArea);
+    struct Case {
+        QString text, exec, proc;
+        bool listed;
+    };
+    // Loaded once, run three times: loads are 33 % of the executions.
+    const Case cases[] = {
+        {text, "3", "0", true},
+        {text, "4", "0", false},
+        {text, "-5", "0", true},  // 1
+        {text, "abc", "0", true}, // 1
+        {text, "3", "33", true},
+        {text, "3", "34", false},
+        {text, "3", "-1", true},  // 10 %
+        {text, "3", "xyz", true}, // 10 %
+        {"SELECT COUNT(*) FROM ZULA.LOCKT WHERE ID = 4", "3", "0", true},
+        {"count(*)", "3", "0", false}, // from the beginning only
+    };
+    for (const Case& c : cases) {
+        const std::string what = (c.text + " / " + c.exec + " / " + c.proc).toStdString();
+        window->edSqlAreaText->setText(c.text);
+        window->exSqlAreaExec->setText(c.exec);
+        window->edSqlAreaProc->setText(c.proc);
+        window->findChild<QPushButton*>("btSqlAreaRefresh")->click();
+        const QStringList listed = values(window->quSQLArea, "SQL_TEXT_CEL");
+        EXPECT_EQ(listed, c.listed ? QStringList{text} : QStringList{}) << what;
+        if (!c.listed || listed.isEmpty()) continue;
+        window->quSQLArea.First();
+        EXPECT_EQ(window->quSQLArea.FieldByName("EXEC").AsString().trimmed(), "3") << what;
+        EXPECT_EQ(window->quSQLArea.FieldByName("LOADS").AsString().trimmed(), "1") << what;
+        EXPECT_EQ(window->meSqlAreaText->toPlainText(), text) << what;
+    }
+}
+
+TEST_F(SistemTest, TheCachePagesAndTheSchedulerShowTheLiveInstance) {
+    auto system = db->logOn("SYSTEM");
+    zu::db::TOracleQuery q(system.get());
+    q.SQL =
+        QStringList{"begin dbms_scheduler.create_job('SISTEM_PROBA', 'PLSQL_BLOCK', 'begin null; end;', 0, "
+                    "null, 'FREQ=DAILY;INTERVAL=1', null, null, FALSE, FALSE, 'Preizkus'); end;"};
+    q.Execute();
+    q.SQL = QStringList{"begin dbms_scheduler.run_job('SISTEM_PROBA'); end;"};
+    q.Execute();
+    Probe zula(*db, "ZULA");
+    EXPECT_EQ(zula.ask("Q select count(*) from zula.lockt"), "DONE");
+    ScopedDialogs dialogs;
+
+    window->pcSistem->setCurrentWidget(window->tsCache);
+    EXPECT_TRUE(values(window->quCache, "NAMESPACE").contains("SQL AREA"));
+
+    window->pcSistem->setCurrentWidget(window->tsObjCache);
+    struct Case {
+        QString user, object, type;
+        std::function<bool(const QString& owner, const QString& name, const QString& type)> row;
+    };
+    const Case cases[] = {
+        {"", "", "ALL", [](const QString& owner, const QString&, const QString&) { return owner != "SYS"; }},
+        {"ZULA", "LOCKT", "TABLE",
+         [](const QString& owner, const QString& name, const QString& type) {
+             return owner == "ZULA" && name.startsWith("LOCKT") && type == "TABLE";
+         }},
+    };
+    for (const Case& c : cases) {
+        window->edObjCacheUpor->setText(c.user);
+        window->edObjCacheObjekt->setText(c.object);
+        window->cbObjCache->setCurrentText(c.type);
+        window->findChild<QPushButton*>("btObjCacheRefresh")->click();
+        const QStringList owners = values(window->quObjCache, "OWNER"),
+                          names = values(window->quObjCache, "NAME"),
+                          types = values(window->quObjCache, "TYPE");
+        EXPECT_FALSE(owners.isEmpty()) << c.user.toStdString();
+        for (int i = 0; i < owners.size(); ++i)
+            EXPECT_TRUE(c.row(owners[i], names[i], types[i]))
+                << (owners[i] + "." + names[i] + " " + types[i]).toStdString();
+    }
+
+    window->pcSistem->setCurrentWidget(window->tsScheduler);
+    EXPECT_TRUE(values(window->quOpravila, "JOB_NAME").contains("SISTEM_PROBA"));
+    ASSERT_TRUE(window->quOpravila.Locate("JOB_NAME", zu::db::Value(QString("SISTEM_PROBA"))));
+    EXPECT_EQ(values(window->quOpravilaLog, "JOB_NAME").value(0), "SISTEM_PROBA");
+    EXPECT_TRUE(window->quOpravilaVIzvajanju.Active());
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" | ").toStdString();
+    q.SQL = QStringList{"begin dbms_scheduler.drop_job('SISTEM_PROBA'); end;"};
+    q.Execute();
+}
+
+TEST_F(SistemTest, TheDetailsShowRatesPerSecondBetweenTwoRefreshes) {
+    Probe zula(*db, "ZULA");
+    const QString sid = sidOf("ZULA");
+    window->btSession->click();
+    locateSid(sid);
+    auto* rate = window->findChild<QLineEdit*>("edConsistentGetsRate");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->text(), "") << "no reading of this session before";
+    const QStringList first = shown(window->dbgSessInfo->model(), "Session /s");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.join(""), "");
+    const double before = window->edConsistentGets->text().toDouble();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(zula.ask("Q select count(*) from zula.lockt where id > " + QString::number(i)), "DONE");
+    QTest::qWait(300);
+    window->btSession->click();
+    const double seconds = t.elapsed() / 1000.0;
+    EXPECT_EQ(window->quSession.FieldByName("SID").AsString(), sid);
+    const double gets = window->edConsistentGets->text().toDouble() - before;
+    ASSERT_GT(gets, 0);
+    const double perSecond = rate->text().toDouble();
+    // The reading's own interval lies within what the test measured around it.
+    EXPECT_GE(perSecond, gets / (seconds + 0.5));
+    EXPECT_LE(perSecond, gets / 0.3);
+    const QStringList second = shown(window->dbgSessInfo->model(), "Session /s");
+    EXPECT_FALSE(second.contains("")) << "a statistic without its rate";
+    EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](const QString& r) { return r.toDouble() > 0; }));
+}
+
+TEST_F(SistemTest, ARefreshKeepsTheCurrentRowAtItsHeightAndTheScroll) {
+    std::vector<std::unique_ptr<zu::db::TOracleSession>> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(db->logOn("SCOTT"));
+    window->resize(900, 600);
+    session.current.currSessionOrder = "SID";
+    struct Case {
+        QWidget* page;
+        QTableView* grid;
+        QPushButton* refresh;
+        QString key;
+    };
+    const Case cases[] = {
+        {window->tsSeje, window->sbgSession, window->btSession, "SID"},
+        {window->tsDict, window->dbgDict, window->findChild<QPushButton*>("btDictRefresh"), "TABLENAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        window->pcSistem->setCurrentWidget(c.page);
+        c.refresh->click();
+        QAbstractItemModel* model = c.grid->model();
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        const int visible = c.grid->viewport()->height() / c.grid->rowHeight(0);
+        ASSERT_GT(model->rowCount(), 20 + visible);
+        c.grid->doItemsLayout(); // as shown on the screen by now
+        c.grid->scrollTo(model->index(20, 0), QAbstractItemView::PositionAtTop);
+        c.grid->setCurrentIndex(model->index(22, 0));
+        const int top = c.grid->rowAt(0);
+        ASSERT_GT(top, 0);
+        const QString key = shown(model, c.key).value(22);
+        c.refresh->click();
+        EXPECT_EQ(shown(c.grid->model(), c.key).value(c.grid->currentIndex().row()), key);
+        EXPECT_EQ(c.grid->currentIndex().row(), 22);
+        EXPECT_EQ(c.grid->rowAt(0), top);
+    }
+    // A session listed before the current one ends: the current one moves up a row and stays at its height.
+    window->pcSistem->setCurrentWidget(window->tsSeje);
+    window->btSession->click();
+    const QAbstractItemModel* model = window->sbgSession->model();
+    window->sbgSession->doItemsLayout();
+    window->sbgSession->scrollTo(model->index(20, 0), QAbstractItemView::PositionAtTop);
+    window->sbgSession->setCurrentIndex(model->index(22, 0));
+    const int top = window->sbgSession->rowAt(0);
+    const QString current = window->quSession.FieldByName("SID").AsString();
+    many.front().reset();
+    window->btSession->click();
+    EXPECT_EQ(window->quSession.FieldByName("SID").AsString(), current);
+    EXPECT_EQ(window->sbgSession->currentIndex().row(), 21);
+    EXPECT_EQ(window->sbgSession->rowAt(0), top - 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kestor/core/rules.h"
 #include "kestor/sessions/sessionrules.h"
 #include "kestor/sessions/ui/fmopencur.h"
+#include "kestor/sessions/ui/gridplace.h"
 #include "kestor/shell/themeddbgrid.h"
 #include "kestor/shell/windowregistry.h"
 
@@ -14,11 +15,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -69,6 +72,59 @@ QLineEdit* readOut(const QString& name, QWidget* parent) {
     return e;
 }
 
+// The session's statistics with their rate per second between two readings beside them.
+class RateColumn : public QIdentityProxyModel {
+public:
+    RateColumn(const StatisticRates& rates, QObject* parent) : QIdentityProxyModel(parent), m_rates(rates) {}
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        const int source = QIdentityProxyModel::columnCount(parent);
+        return parent.isValid() || source == 0 ? source : source + 1;
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (!parent.isValid() && isRate(column) && row >= 0 && row < rowCount())
+            return createIndex(row, column);
+        return QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        return isRate(child.column()) ? QModelIndex() : QIdentityProxyModel::parent(child);
+    }
+    QModelIndex sibling(int row, int column, const QModelIndex& at) const override {
+        return index(row, column, at.parent());
+    }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override {
+        return proxy.isValid() && isRate(proxy.column()) ? QModelIndex()
+                                                         : QIdentityProxyModel::mapToSource(proxy);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return isRate(index.column()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                      : QIdentityProxyModel::flags(index);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!isRate(index.column())) return QIdentityProxyModel::data(index, role);
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        return StatisticRates::text(
+            m_rates.rate(QIdentityProxyModel::index(index.row(), 0).data().toString()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && isRate(section))
+            return role == Qt::DisplayRole ? QVariant(QStringLiteral("Session /s")) : QVariant();
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    // The rates were read again.
+    void ratesChanged() {
+        if (rowCount() > 0) emit dataChanged(index(0, rateColumn()), index(rowCount() - 1, rateColumn()));
+    }
+
+private:
+    int rateColumn() const { return sourceModel() ? sourceModel()->columnCount() : 0; }
+    bool isRate(int column) const {
+        return sourceModel() && sourceModel()->columnCount() > 0 && column == rateColumn();
+    }
+    const StatisticRates& m_rates;
+};
+
 } // namespace
 
 TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidget* parent)
@@ -84,6 +140,7 @@ TfmSistem::TfmSistem(KestorSession& session, const OpenWindow& openWindow, QWidg
     setObjectName(QStringLiteral("fmSistem"));
     setWindowTitle(QStringLiteral("SQL ZURODUD"));
     setFont(QFont(QStringLiteral("Tahoma")));
+    m_clock.start();
 
     for (db::TOracleDataSet* ds : {&quSession, &quSessInfo, &quAllSessInfo, &quActSQL, &quProcess})
         ds->ReadOnly = true;
@@ -184,15 +241,29 @@ QWidget* TfmSistem::buildSessionsPage() {
     edPhysicalReads = readOut(QStringLiteral("edPhysicalReads"), page);
     edBlockChanges = readOut(QStringLiteral("edBlockChanges"), page);
     edConsistentChanges = readOut(QStringLiteral("edConsistentChanges"), page);
-    figures->addRow(QStringLiteral("Block Gets:"), edBlockGets);
-    figures->addRow(QStringLiteral("Consistent Gets:"), edConsistentGets);
-    figures->addRow(QStringLiteral("Physical Reads:"), edPhysicalReads);
-    figures->addRow(QStringLiteral("Block Changes:"), edBlockChanges);
-    figures->addRow(QStringLiteral("Consistent Changes:"), edConsistentChanges);
+    // Each total with its rate per second since the refresh before.
+    const std::pair<const char*, QLineEdit*> totals[] = {{"Block Gets:", edBlockGets},
+                                                         {"Consistent Gets:", edConsistentGets},
+                                                         {"Physical Reads:", edPhysicalReads},
+                                                         {"Block Changes:", edBlockChanges},
+                                                         {"Consistent Changes:", edConsistentChanges}};
+    for (const auto& [label, total] : totals) {
+        QLineEdit* rate = readOut(total->objectName() + QStringLiteral("Rate"), page);
+        rate->setToolTip(QStringLiteral("/s"));
+        m_rateEdits.push_back(rate);
+        auto* row = new QHBoxLayout;
+        row->addWidget(total, 2);
+        row->addWidget(rate, 1);
+        row->addWidget(new QLabel(QStringLiteral("/s"), page));
+        figures->addRow(QString::fromUtf8(label), row);
+    }
 
     dbgSessInfo = new TThemedDBGrid(page);
     dbgSessInfo->setObjectName(QStringLiteral("dbgSessInfo"));
-    dbgSessInfo->setDataSet(&quAllSessInfo);
+    auto* statistics = new db::TOracleDataSetModel(&quAllSessInfo, dbgSessInfo);
+    m_rateColumn = new RateColumn(m_rates, dbgSessInfo);
+    m_rateColumn->setSourceModel(statistics);
+    dbgSessInfo->setModel(m_rateColumn);
     mePrikaziSQL = new QPlainTextEdit(page);
     mePrikaziSQL->setObjectName(QStringLiteral("mePrikaziSQL"));
     mePrikaziSQL->setReadOnly(true);
@@ -307,7 +378,9 @@ QString TfmSistem::sessionValue(const QString& field) const {
 void TfmSistem::refreshSessions() {
     const QString order = session().current.currSessionOrder;
     QStringList sql = sessionSql(cbLOG_IPLUSER->isChecked(), order);
-    const QString keep = sessionValue(QStringLiteral("SID"));
+    const GridPlace place(sbgSession, {QStringLiteral("SID")});
+    // The details are read once, for the row that is current in the end.
+    const QScopedValueRollback quiet(m_refreshingSessions, true);
     quSession.Close();
     quSession.SQL = sql;
     const SessionBinds b =
@@ -317,8 +390,8 @@ void TfmSistem::refreshSessions() {
     quSession.SetVariable(QStringLiteral("OSupor"), b.osUpor);
     quSession.SetVariable(QStringLiteral("prog"), b.prog);
     quSession.Open();
-    if (!keep.isEmpty()) quSession.Locate(QStringLiteral("SID"), db::Value(keep.toLongLong()));
-    if (quSession.RecNo() > 0) sbgSession->scrollTo(sbgSession->model()->index(quSession.RecNo() - 1, 0));
+    place.restore();
+    m_refreshingSessions = false;
     sessionRowChanged();
 }
 
@@ -334,6 +407,7 @@ void TfmSistem::orderByTitle(int column) {
 }
 
 void TfmSistem::sessionRowChanged() {
+    if (m_refreshingSessions) return;
     const QString sid = sessionValue(QStringLiteral("SID"));
     if (sid.isEmpty()) return;
     showSessionDetails(sid);
@@ -349,13 +423,25 @@ void TfmSistem::showSessionDetails(const QString& sid) {
                                                           {edPhysicalReads, "PHYSICAL_READS"},
                                                           {edBlockChanges, "BLOCK_CHANGES"},
                                                           {edConsistentChanges, "CONSISTENT_CHANGES"}};
+    QHash<QString, double> reading;
     for (const auto& [edit, field] : figures) {
         db::TField* f = quSessInfo.IsEmpty() ? nullptr : quSessInfo.FindField(QString::fromLatin1(field));
         edit->setText(f ? f->AsString() : QString());
+        if (f && !f->IsNull()) reading.insert(QString::fromLatin1(field), f->AsFloat());
     }
     quAllSessInfo.Close();
     quAllSessInfo.SetVariable(QStringLiteral("sess_sid"), number);
     quAllSessInfo.Open();
+    while (!quAllSessInfo.AllFetched())
+        quAllSessInfo.FetchMore(quAllSessInfo.FetchSize);
+    if (quAllSessInfo.FieldCount() >= 3)
+        for (int row = 0; row < quAllSessInfo.RecordCount(); ++row)
+            if (const db::Value& v = quAllSessInfo.value(row, 2); !v.IsNull())
+                reading.insert(quAllSessInfo.value(row, 0).AsString(), v.AsFloat());
+    m_rates.read(sid + u',' + sessionValue(QStringLiteral("SERIAL#")), m_clock.elapsed(), reading);
+    for (int i = 0; i < static_cast<int>(m_rateEdits.size()); ++i)
+        m_rateEdits[i]->setText(StatisticRates::text(m_rates.rate(QString::fromLatin1(figures[i].second))));
+    static_cast<RateColumn*>(m_rateColumn)->ratesChanged();
 }
 
 void TfmSistem::activeToggled() {
@@ -614,8 +700,11 @@ void TfmSistem::refreshTransactions(bool objects) {
     db::TOracleDataSet& ds = objects ? quAktTran : quTransakcijeSeje;
     p.memo->setVisible(false);
     p.timer->stop();
+    const GridPlace place(p.grid, objects ? QStringList{QStringLiteral("ADDR"), QStringLiteral("OBJECTNAME")}
+                                          : QStringList{QStringLiteral("ADDR")});
     ds.Close();
     ds.Open();
+    place.restore();
     p.timer->setInterval(p.interval->value() * 1000);
     if (p.autoRefresh->isChecked()) p.timer->start();
 }
@@ -666,6 +755,8 @@ void TfmSistem::refreshLocks() {
     spShowLock.Execute();
     const QList<QStringList> records =
         parseLockText(spShowLock.GetVariable(QStringLiteral("result")).AsString());
+    const QStringList headings = lockHeadings();
+    const GridPlace place(sgLock, {headings[lkConn], headings[lkTable], headings[lkRowid]});
     sgLock->clearContents();
     sgLock->setRowCount(std::max<int>(1, static_cast<int>(records.size())));
     for (int r = 0; r < records.size(); ++r) {
@@ -673,6 +764,7 @@ void TfmSistem::refreshLocks() {
             sgLock->setItem(r, c, new QTableWidgetItem(records[r][c]));
         sgLock->item(r, lkConn)->setData(Qt::UserRole, records[r][lkSerial]);
     }
+    place.restore();
 }
 
 namespace {

@@ -2,11 +2,15 @@
 
 #include "db/dataset.h"
 #include "db/query.h"
+#include "kestor/sessions/sessionrules.h"
 #include "kestor/shell/kestorchild.h"
 
+#include <QElapsedTimer>
 #include <functional>
 #include <map>
+#include <vector>
 
+class QAbstractProxyModel;
 class QCheckBox;
 class QComboBox;
 class QSlider;
@@ -146,6 +150,8 @@ private:
     struct ListPage {
         db::TOracleDataSet* main = nullptr; // closed when the page is left (none: kept open)
         std::function<void()> refresh;
+        QTableView* grid = nullptr; // whose current row and scroll a refresh keeps
+        QStringList keys;           // the columns that tell its rows apart
     };
     std::map<QWidget*, ListPage> m_lists;
     TransactionPage& transactionPage(bool objects) { return objects ? pgAktTran : pgAktTranSeje; }
@@ -159,6 +165,12 @@ private:
     QString sessionValue(const QString& field) const;
 
     int m_lastPage = -1;
+    bool m_refreshingSessions = false;
+    // Rates of the session's statistics between two readings of its details.
+    StatisticRates m_rates;
+    QElapsedTimer m_clock;
+    std::vector<QLineEdit*> m_rateEdits; // beside the five totals, in their order
+    QAbstractProxyModel* m_rateColumn = nullptr;
 };
 
 void registerSessionWindows(WindowRegistry& windows);

@@ -7,6 +7,7 @@
 #include "kestor/sessions/ui/fmopencur.h"
 #include "kestor/sessions/ui/fmpregled.h"
 #include "kestor/sessions/ui/fmsistem.h"
+#include "kestor/sessions/ui/gridplace.h"
 #include "kestor/shell/themeddbgrid.h"
 
 #include <QCheckBox>
@@ -118,13 +119,17 @@ void TfmSistem::buildListPages() {
         connect(Button1, &QPushButton::clicked, this,
                 [this] { openChild<TfmOpenCur>(0, QStringLiteral("ALL")); });
         userFilter(edCursorsUpor);
-        tsCursors = b.finish(b.grid(quCursors, QStringLiteral("dbgCursors")));
-        m_lists[tsCursors] = {&quCursors, [this] {
+        TThemedDBGrid* grid = b.grid(quCursors, QStringLiteral("dbgCursors"));
+        tsCursors = b.finish(grid);
+        m_lists[tsCursors] = {&quCursors,
+                              [this] {
                                   quCursors.Close();
                                   setBinds(quCursors,
                                            cursorBinds(edCursorsUpor->text(), edCursorsTekst->text()));
                                   quCursors.Open();
-                              }};
+                              },
+                              grid,
+                              {QStringLiteral("USERNAME"), QStringLiteral("TEKST")}};
     }
 
     // Opravila
@@ -142,7 +147,7 @@ void TfmSistem::buildListPages() {
             {});
     {
         Builder b(QStringLiteral("tsJobs"));
-        refreshButton(b, QStringLiteral("btRefreshJobs"));
+        btRefreshJobs = refreshButton(b, QStringLiteral("btRefreshJobs"));
         btKillJob = b.button(QStringLiteral("&Končaj opravilo(REMOVE)"), QStringLiteral("btKillJob"));
         auto* body = new QSplitter(Qt::Vertical, b.page);
         DBGrid6 = b.grid(quJobs, QStringLiteral("DBGrid6"), body);
@@ -160,11 +165,14 @@ void TfmSistem::buildListPages() {
         });
         connect(btKillJob, &QPushButton::clicked, this, [this] { guarded([&] { killJob(); }); });
         tsJobs = b.finish(body);
-        m_lists[tsJobs] = {&quJobs, [this] {
+        m_lists[tsJobs] = {&quJobs,
+                           [this] {
                                reopen(quJobs);
                                reopen(quJobsRunning);
                                dbgJobsRunning->setVisible(!quJobsRunning.IsEmpty());
-                           }};
+                           },
+                           DBGrid6,
+                           {QStringLiteral("JOB")}};
     }
 
     // SQL-področje
@@ -193,7 +201,8 @@ void TfmSistem::buildListPages() {
         b.bar->addWidget(new QLabel(QStringLiteral("%"), b.page));
         refreshButton(b, QStringLiteral("btSqlAreaRefresh"));
         auto* body = new QSplitter(Qt::Vertical, b.page);
-        body->addWidget(b.grid(quSQLArea, QStringLiteral("dbgSqlArea"), body));
+        TThemedDBGrid* grid = b.grid(quSQLArea, QStringLiteral("dbgSqlArea"), body);
+        body->addWidget(grid);
         meSqlAreaText = new QPlainTextEdit(body);
         meSqlAreaText->setObjectName(QStringLiteral("meSqlAreaText"));
         meSqlAreaText->setReadOnly(true);
@@ -208,12 +217,15 @@ void TfmSistem::buildListPages() {
         connect(&quSQLArea, &db::TOracleDataSet::opened, this, showText);
         tsSQLArea = b.finish(body);
         m_lists[tsSQLArea] = {
-            &quSQLArea, [this] {
+            &quSQLArea,
+            [this] {
                 quSQLArea.Close();
                 setBinds(quSQLArea,
                          sqlAreaBinds(edSqlAreaText->text(), exSqlAreaExec->text(), edSqlAreaProc->text()));
                 quSQLArea.Open();
-            }};
+            },
+            grid,
+            {QStringLiteral("SQL_TEXT_CEL")}};
     }
 
     // Predpomnenje
@@ -227,8 +239,9 @@ void TfmSistem::buildListPages() {
     {
         Builder b(QStringLiteral("tsCache"));
         refreshButton(b, QStringLiteral("btCacheRefresh"));
-        tsCache = b.finish(b.grid(quCache, QStringLiteral("dbgCache")));
-        m_lists[tsCache] = {&quCache, [this] { reopen(quCache); }};
+        TThemedDBGrid* grid = b.grid(quCache, QStringLiteral("dbgCache"));
+        tsCache = b.finish(grid);
+        m_lists[tsCache] = {&quCache, [this] { reopen(quCache); }, grid, {QStringLiteral("NAMESPACE")}};
     }
 
     // HitRazmerje
@@ -252,12 +265,16 @@ void TfmSistem::buildListPages() {
         edHitProg = b.edit(QStringLiteral("Išči program::"), QStringLiteral("edHitProg"));
         refreshButton(b, QStringLiteral("btHitRefresh"));
         userFilter(edHitUser);
-        tsHitRatio = b.finish(b.grid(quHitRatio, QStringLiteral("dbgHitRatio")));
-        m_lists[tsHitRatio] = {&quHitRatio, [this] {
+        TThemedDBGrid* grid = b.grid(quHitRatio, QStringLiteral("dbgHitRatio"));
+        tsHitRatio = b.finish(grid);
+        m_lists[tsHitRatio] = {&quHitRatio,
+                               [this] {
                                    quHitRatio.Close();
                                    setBinds(quHitRatio, hitRatioBinds(edHitUser->text(), edHitProg->text()));
                                    quHitRatio.Open();
-                               }};
+                               },
+                               grid,
+                               {QStringLiteral("USERNAME"), QStringLiteral("PROGRAM")}};
     }
 
     // Predpomnjenje OBJ
@@ -287,14 +304,18 @@ void TfmSistem::buildListPages() {
         b.bar->addWidget(cbObjCache);
         refreshButton(b, QStringLiteral("btObjCacheRefresh"));
         userFilter(edObjCacheUpor);
-        tsObjCache = b.finish(b.grid(quObjCache, QStringLiteral("dbgObjCache")));
-        m_lists[tsObjCache] = {&quObjCache, [this] {
+        TThemedDBGrid* grid = b.grid(quObjCache, QStringLiteral("dbgObjCache"));
+        tsObjCache = b.finish(grid);
+        m_lists[tsObjCache] = {&quObjCache,
+                               [this] {
                                    quObjCache.Close();
                                    setBinds(quObjCache,
                                             objectCacheBinds(edObjCacheUpor->text(), edObjCacheObjekt->text(),
                                                              cbObjCache->currentText()));
                                    quObjCache.Open();
-                               }};
+                               },
+                               grid,
+                               {QStringLiteral("OWNER"), QStringLiteral("NAME"), QStringLiteral("TYPE")}};
     }
 
     // Slovar
@@ -339,7 +360,8 @@ void TfmSistem::buildListPages() {
             if (quDict.Active() && !quDict.IsEmpty()) showPreview(quDict.Fields(0).AsString());
         });
         tsDict = b.finish(body);
-        m_lists[tsDict] = {&quDict, [this] {
+        m_lists[tsDict] = {&quDict,
+                           [this] {
                                quDict.Close();
                                setBinds(quDict, dictionaryBinds(edDict->text(), cbTabela->isChecked()));
                                quDict.Open();
@@ -349,7 +371,9 @@ void TfmSistem::buildListPages() {
                                                      quDict.Fields(0).AsString());
                                    quCol.Open();
                                }
-                           }};
+                           },
+                           dbgDict,
+                           {QStringLiteral("TABLENAME")}};
     }
 
     // Parameteri
@@ -363,12 +387,16 @@ void TfmSistem::buildListPages() {
         edParamIme = b.edit(QStringLiteral("Ime:"), QStringLiteral("edParamIme"));
         edParamVred = b.edit(QStringLiteral("Tekst:"), QStringLiteral("edParamVred"));
         refreshButton(b, QStringLiteral("btParamRefresh"));
-        tsParam = b.finish(b.grid(quParam, QStringLiteral("dbgParam")));
-        m_lists[tsParam] = {&quParam, [this] {
+        TThemedDBGrid* grid = b.grid(quParam, QStringLiteral("dbgParam"));
+        tsParam = b.finish(grid);
+        m_lists[tsParam] = {&quParam,
+                            [this] {
                                 quParam.Close();
                                 setBinds(quParam, parameterBinds(edParamIme->text(), edParamVred->text()));
                                 quParam.Open();
-                            }};
+                            },
+                            grid,
+                            {QStringLiteral("NAME")}};
     }
 
     // Opravila-Scheduler
@@ -403,7 +431,8 @@ void TfmSistem::buildListPages() {
         auto* body = new QWidget(b.page);
         auto* lists = new QVBoxLayout(body);
         lists->setContentsMargins(0, 0, 0, 0);
-        lists->addWidget(b.grid(quOpravila, QStringLiteral("dbgOpravila"), body), 2);
+        TThemedDBGrid* jobs = b.grid(quOpravila, QStringLiteral("dbgOpravila"), body);
+        lists->addWidget(jobs, 2);
         lists->addWidget(new QLabel(QStringLiteral("Log opravila"), body));
         lists->addWidget(b.grid(quOpravilaLog, QStringLiteral("dbgOpravilaLog"), body), 1);
         lists->addWidget(new QLabel(QStringLiteral("Aktivna opravila"), body));
@@ -419,7 +448,8 @@ void TfmSistem::buildListPages() {
             });
         });
         tsScheduler = b.finish(body);
-        m_lists[tsScheduler] = {nullptr, [this] {
+        m_lists[tsScheduler] = {nullptr,
+                                [this] {
                                     reopen(quOpravila);
                                     quOpravilaLog.Close();
                                     if (!quOpravila.IsEmpty()) {
@@ -429,13 +459,23 @@ void TfmSistem::buildListPages() {
                                         quOpravilaLog.Open();
                                     }
                                     reopen(quOpravilaVIzvajanju);
-                                }};
+                                },
+                                jobs,
+                                {QStringLiteral("OWNER"), QStringLiteral("JOB_NAME")}};
     }
 }
 
 void TfmSistem::refreshListPage(QWidget* page) {
     const auto it = m_lists.find(page);
-    if (it != m_lists.end()) it->second.refresh();
+    if (it == m_lists.end()) return;
+    const ListPage& list = it->second;
+    if (!list.grid) {
+        list.refresh();
+        return;
+    }
+    const GridPlace place(list.grid, list.keys);
+    list.refresh();
+    place.restore();
 }
 
 void TfmSistem::setUserFilters(const QString& user) {

@@ -1,7 +1,8 @@
 // "SQL ZURODUD" while 50 sessions of a workload run on an embedded instance: the time of a refresh of
-// "Seje", "Zaklenjeno" and "SQL-področje" (median of 20, to the first rows shown), and the workload's
-// transactions per second with the window refreshing "Seje" every second and without it (before and after).
-// Run: build/bin/sistem_bench (offscreen; configure with -DZU_BUILD_BENCH=ON).
+// "Seje", "Zaklenjeno" and "SQL-področje" with 5,000 statements in the SQL area (median of 20, to the first
+// rows shown), and the workload's transactions per second with the window refreshing "Seje" every second
+// and without it, runs alternated, each on a fresh work table.
+// Run: build/bin/sistem_bench [seconds per run, default 10] (offscreen; configure with -DZU_BUILD_BENCH=ON).
 #include "db/embedded/instance.h"
 #include "db/instances.h"
 #include "db/oracle.h"
@@ -14,11 +15,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -51,6 +55,12 @@ double medianMs(const std::function<void()>& refresh) {
     return times[times.size() / 2];
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 db::Workload::Figures load(const QString& name, int seconds, const std::function<void()>& meanwhile = {}) {
     db::Workload::Options o;
     o.database = name;
@@ -66,12 +76,13 @@ db::Workload::Figures load(const QString& name, int seconds, const std::function
         figures = w.run();
         done = true;
     });
+    // The first second lets every session of the load log on.
     while (!done) {
-        if (meanwhile) meanwhile();
         QElapsedTimer pause;
         pause.start();
         while (!done && pause.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!done && meanwhile) meanwhile();
     }
     runner.join();
     return figures;
@@ -110,27 +121,88 @@ int main(int argc, char** argv) {
     window.show();
     window.FormActivate();
 
-    const db::Workload::Figures alone = load(name, 15);
-    std::cout << "workload alone: " << alone.transactions / alone.elapsedSeconds << " tx/s\n";
+    // The SQL area as a busy instance has it: 5,000 statements of an application user, each run once.
+    {
+        db::TOracleSession zula;
+        zula.LogonDatabase = name;
+        zula.LogonUsername = QStringLiteral("ZULA");
+        zula.LogonPassword = QStringLiteral("bench");
+        zula.LogOn();
+        db::TOracleQuery q(&zula);
+        for (int i = 1; i <= 5000; ++i) {
+            q.SQL = QStringList{QStringLiteral("select %1 n, 'statement %1' t from dual").arg(i)};
+            q.Execute();
+            q.Close();
+        }
+    }
 
     bool measured = false;
     load(name, 8, [&] {
         if (measured) return;
         measured = true;
         std::cout << "Seje refresh: " << medianMs([&] { window.btSession->click(); }) << " ms ("
-                  << window.quSession.RecordCount() << " rows fetched)\n";
+                  << window.quSession.RecordCount() << " rows fetched, ";
+        window.quSession.Last();
+        std::cout << window.quSession.RecordCount() << " sessions listed)\n";
         window.pcSistem->setCurrentWidget(window.tsLock);
         std::cout << "Zaklenjeno refresh: " << medianMs([&] { window.refreshLocks(); }) << " ms\n";
         window.pcSistem->setCurrentWidget(window.tsSQLArea);
-        std::cout << "SQL-področje refresh: " << medianMs([&] { window.refreshListPage(window.tsSQLArea); })
-                  << " ms\n";
+        for (const char* exec : {"1000", "1"}) {
+            window.exSqlAreaExec->setText(QString::fromLatin1(exec));
+            std::cout << "SQL-področje refresh, Izvajanj>=" << exec << ": "
+                      << medianMs([&] { window.refreshListPage(window.tsSQLArea); }) << " ms ("
+                      << window.quSQLArea.RecordCount() << " rows fetched)\n";
+        }
         window.pcSistem->setCurrentWidget(window.tsSeje);
     });
-    const db::Workload::Figures watched = load(name, 15, [&] { window.btSession->click(); });
-    std::cout << "workload with Seje refreshed every second: "
-              << watched.transactions / watched.elapsedSeconds << " tx/s\n";
-    // The work table grows from run to run: a last run alone shows how much of the difference is that.
-    const db::Workload::Figures after = load(name, 15);
-    std::cout << "workload alone again: " << after.transactions / after.elapsedSeconds << " tx/s\n";
+
+    // Runs alone and watched alternate (alone, watched, watched, alone, alone, watched), each on a fresh
+    // work table, so that neither the growing table nor a drift of the machine's load favours one side.
+    auto freshTable = [&] {
+        db::TOracleSession zula;
+        zula.LogonDatabase = name;
+        zula.LogonUsername = QStringLiteral("ZULA");
+        zula.LogonPassword = QStringLiteral("bench");
+        zula.LogOn();
+        db::TOracleQuery drop(&zula);
+        drop.SQL = QStringList{QStringLiteral("drop table ZDB_LOAD")};
+        try {
+            drop.Execute();
+        } catch (const std::exception&) {
+        }
+    };
+    // On a machine shared with other work, transactions per second of CPU time used by this process swing
+    // less than transactions per second; the monitor's own CPU time is counted apart.
+    const int seconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 10;
+    double sum[2] = {0, 0}, perCpu[2] = {0, 0}, monitorCpu = 0, watchedCpu = 0;
+    for (const bool watched : {false, true, true, false, false, true}) {
+        freshTable();
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        double monitor = 0;
+        const db::Workload::Figures f = watched
+                                            ? load(name, seconds,
+                                                   [&] {
+                                                       const double t = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                                                       window.btSession->click();
+                                                       monitor += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t;
+                                                   })
+                                            : load(name, seconds);
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        const double rate = f.transactions / f.elapsedSeconds;
+        sum[watched] += rate;
+        perCpu[watched] += f.transactions / cpu;
+        if (watched) {
+            monitorCpu += monitor;
+            watchedCpu += cpu;
+        }
+        std::cout << (watched ? "workload with Seje refreshed every second: " : "workload alone: ") << rate
+                  << " tx/s, " << f.transactions / cpu << " tx per CPU second (" << f.errors << " errors)\n";
+    }
+    std::cout << "mean alone " << sum[0] / 3 << " tx/s, mean watched " << sum[1] / 3
+              << " tx/s, monitor's cost " << 100.0 * (1 - sum[1] / sum[0]) << " %\n";
+    std::cout << "per CPU second: alone " << perCpu[0] / 3 << ", watched " << perCpu[1] / 3 << " ("
+              << 100.0 * (1 - perCpu[1] / perCpu[0]) << " %); the refreshes' own CPU time "
+              << 1000.0 * monitorCpu << " ms of " << 1000.0 * watchedCpu << " ms ("
+              << 100.0 * monitorCpu / watchedCpu << " %)\n";
     return 0;
 }

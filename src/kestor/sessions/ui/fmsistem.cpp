@@ -432,8 +432,7 @@ void TfmSistem::showSessionDetails(const QString& sid) {
     quAllSessInfo.Close();
     quAllSessInfo.SetVariable(QStringLiteral("sess_sid"), number);
     quAllSessInfo.Open();
-    while (!quAllSessInfo.AllFetched())
-        quAllSessInfo.FetchMore(quAllSessInfo.FetchSize);
+    quAllSessInfo.FetchMore(-1); // every statistic, for the rates
     if (quAllSessInfo.FieldCount() >= 3)
         for (int row = 0; row < quAllSessInfo.RecordCount(); ++row)
             if (const db::Value& v = quAllSessInfo.value(row, 2); !v.IsNull())

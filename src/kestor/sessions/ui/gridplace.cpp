@@ -30,8 +30,10 @@ QStringList keyAt(const QAbstractItemModel* model, const QList<int>& columns, in
 
 // Fetches until the model has more than row rows or has no more.
 void fetchTo(QAbstractItemModel* model, int row) {
-    while (model->rowCount() <= row && model->canFetchMore({}))
+    for (int rows = model->rowCount(); rows <= row && model->canFetchMore({}); rows = model->rowCount()) {
         model->fetchMore({});
+        if (model->rowCount() == rows) return;
+    }
 }
 
 } // namespace

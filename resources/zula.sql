@@ -11,6 +11,9 @@ CREATE ROLE ZDR;
 -- ZULA administers the application's users in Kestor's users-and-roles window.
 GRANT CREATE USER, ALTER USER, DROP USER, CREATE ROLE, DROP ANY ROLE, GRANT ANY ROLE, GRANT ANY PRIVILEGE TO ZULA;
 
+-- ZULA owns the application's tables wherever they are placed (Oracle gives it with RESOURCE).
+GRANT UNLIMITED TABLESPACE TO ZULA;
+
 CREATE TABLE ZULA.ISEC_USERS (
     USER__ID  NUMBER(10)    NOT NULL,
     USERNAME  VARCHAR2(30)  NOT NULL,

@@ -172,6 +172,7 @@ struct CreateTableStmt {
     std::vector<ColumnDef> columns;
     std::vector<ConstraintDef> constraints;
     SelectPtr asSelect;
+    std::optional<Ident> tablespace;
 };
 
 struct CreateIndexStmt {
@@ -290,6 +291,32 @@ struct TruncateStmt {
     std::vector<Ident> table;
 };
 
+// Tablespaces and their data files.
+struct FileSpec {
+    QString name; // as written
+    qint64 size = -1;
+    bool reuse = false;
+    std::optional<bool> autoextend;
+    qint64 next = -1;
+    qint64 maxSize = -1; // -2: UNLIMITED
+};
+
+struct StorageStmt {
+    enum class K { CreateTablespace, AlterTablespace, DropTablespace, AlterDatafile } k = K::CreateTablespace;
+    Ident name;                      // the tablespace
+    std::vector<FileSpec> files;     // CREATE ... DATAFILE, ADD DATAFILE; ALTER DATABASE DATAFILE's file
+    std::optional<QString> contents; // PERMANENT, TEMPORARY
+    struct Storage {
+        std::optional<qint64> initial, next, minExtents, maxExtents, pctIncrease;
+    };
+    std::optional<Storage> storage;
+    QString status; // ONLINE, OFFLINE, READ ONLY, READ WRITE
+    bool includingContents = false;
+    bool andDatafiles = false;
+    bool resize = false;   // ALTER DATABASE DATAFILE ... RESIZE n (the size is files[0].size)
+    bool tempfile = false; // TEMPFILE rather than DATAFILE
+};
+
 // An anonymous PL/SQL block of calls and assignments.
 struct BlockStmt {
     struct Step {
@@ -308,6 +335,6 @@ using Statement =
     std::variant<std::unique_ptr<Select>, InsertStmt, UpdateStmt, DeleteStmt, CreateTableStmt,
                  CreateIndexStmt, CreateSequenceStmt, CreateViewStmt, CreateSynonymStmt, CreateStoredStmt,
                  DropStmt, AlterTriggerStmt, AlterTableStmt, UserStmt, RoleStmt, GrantStmt, KillSessionStmt,
-                 SqlTraceStmt, TransactionStmt, NoopStmt, TruncateStmt, BlockStmt>;
+                 SqlTraceStmt, TransactionStmt, NoopStmt, TruncateStmt, BlockStmt, StorageStmt>;
 
 } // namespace zu::db::embedded::ast

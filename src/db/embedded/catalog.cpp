@@ -170,6 +170,14 @@ std::shared_ptr<const Catalog> Catalog::load(sqlite3* db) {
         }
     }
     {
+        QHash<qint64, ObjectInfo*> byId;
+        for (const auto& o : c->m_objects)
+            byId.insert(o->id, o.get());
+        Stmt s(db, "SELECT object_id, file_id FROM zdb_segment_files");
+        while (s.step())
+            if (ObjectInfo* o = byId.value(s.int64(0))) o->fileId = static_cast<int>(s.int64(1));
+    }
+    {
         Stmt s(db, "SELECT object_id, column_name, data_type, data_length, data_precision, data_scale, "
                    "nullable, data_default FROM zdb_columns ORDER BY object_id, column_id");
         while (s.step()) {

@@ -67,6 +67,9 @@ struct ObjectInfo {
     QStringList indexColumns;
     bool unique = false;
 
+    // Tables: the data file that holds the table with its indexes and LOBs (0: the instance's own file).
+    int fileId = 0;
+
     QString sqliteName() const { return owner + u'.' + name; }
     int columnIndex(const QString& column) const;
 };

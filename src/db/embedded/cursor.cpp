@@ -6,6 +6,7 @@
 #include "db/embedded/natives.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/storage.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -316,6 +317,7 @@ void EmbeddedCursor::runQuery(const std::vector<driver::Bind>& binds) {
 void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
     m_session->drainCursors();
     m_session->beginWrite(m_tr->target ? m_tr->target->id : 0);
+    ExtentGuard extent(*m_session, m_tr->target, m_tr->dml);
     Held held(*m_session, m_session->acquire(m_tr->sql));
     sqlite3_stmt* st = held.get();
     bindParams(*m_session, st, m_tr->params, binds);
@@ -339,6 +341,7 @@ void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
         }
     }
     m_rows = sqlite3_changes(m_session->db());
+    extent.check();
 }
 
 void EmbeddedCursor::runBlock(std::vector<driver::Bind>& binds) {

@@ -1,4 +1,5 @@
 #include "db/embedded/ddl_p.h"
+#include "db/embedded/storage.h"
 
 // DDL and DCL: they change the SQLite schema and the dictionary tables together, inside the transaction
 // that EmbeddedSession::executeDdl opens and commits.
@@ -17,9 +18,10 @@ void Ddl::createIndex(const CreateIndexStmt& s) {
         cols << quoteName(c.name);
     }
     const QString sql =
-        QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-            .arg(s.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(owner + u'.' + name),
-                 quoteName(t->sqliteName()), cols.join(u", "));
+        inDataFile(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(s.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(owner + u'.' + name),
+                            quoteName(t->sqliteName()), cols.join(u", ")),
+                   t->fileId);
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_CONSTRAINT) raiseOra(ora::duplicateKeysFound);
         m_s.raise();
@@ -248,6 +250,8 @@ void Ddl::run(const Statement& st) {
                 grant(s);
             else if constexpr (std::is_same_v<T, TruncateStmt>)
                 truncate(s);
+            else if constexpr (std::is_same_v<T, StorageStmt>)
+                storage(s);
             else if constexpr (std::is_same_v<T, KillSessionStmt>)
                 raiseOra(ora::unimplemented);
             else

@@ -66,8 +66,8 @@ private:
         return sqlite3_last_insert_rowid(m_db);
     }
     void removeObject(qint64 id) {
-        for (const char* table :
-             {"zdb_columns", "zdb_source", "zdb_triggers", "zdb_synonyms", "zdb_sequences", "zdb_indexes"})
+        for (const char* table : {"zdb_columns", "zdb_source", "zdb_triggers", "zdb_synonyms",
+                                  "zdb_sequences", "zdb_indexes", "zdb_segment_files"})
             execSql(m_db,
                     QStringLiteral("DELETE FROM %1 WHERE object_id = %2").arg(QLatin1String(table)).arg(id));
         execSql(m_db, QStringLiteral("DELETE FROM zdb_ind_columns WHERE index_object_id = %1").arg(id));
@@ -113,6 +113,10 @@ private:
     // ORA-01031 unless the statement's user holds the system privilege.
     void requirePrivilege(const char* privilege) const;
     void truncate(const TruncateStmt& s);
+    // Tablespaces and data files (ddl_storage.cpp).
+    void storage(const StorageStmt& s);
+    // Where a new table of the owner goes: its data file (0: the instance's own) and tablespace.
+    std::pair<int, QString> placeTable(const QString& owner, const std::optional<Ident>& tablespace);
 
     EmbeddedSession& m_s;
     sqlite3* m_db;

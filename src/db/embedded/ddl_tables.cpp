@@ -1,4 +1,5 @@
 #include "db/embedded/ddl_p.h"
+#include "db/embedded/storage.h"
 
 namespace zu::db::embedded {
 
@@ -271,13 +272,23 @@ void Ddl::createTable(const CreateTableStmt& s) {
                 if (def.constraints.back().columns.contains(c.name)) c.nullable = false;
     }
     const QString sqliteName = owner + u'.' + name;
-    execSql(m_db, tableSql(sqliteName, def));
+    const auto [file, tablespace] = placeTable(owner, s.tablespace);
+    execSql(m_db, inDataFile(tableSql(sqliteName, def), file));
     if (s.asSelect) {
         if (!select.params.isEmpty()) raiseOra(ora::bindsInDdl);
-        execSql(m_db,
-                QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(quoteName(sqliteName), select.sql));
+        const QString copy =
+            QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(quoteName(sqliteName), select.sql);
+        if (sqlite3_exec(m_db, copy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_s.raise();
+        m_s.dataFiles().checkRoom(m_db, file, owner, name);
     }
     const qint64 id = addObject(owner, name, QStringLiteral("TABLE"));
+    Stmt ts(m_db, "UPDATE zdb_objects SET tablespace_name = ? WHERE object_id = ?");
+    ts.bind(1, tablespace).bind(2, id).exec();
+    if (file) {
+        Stmt f(m_db, "INSERT INTO zdb_segment_files(object_id, file_id) VALUES (?, ?)");
+        f.bind(1, id).bind(2, static_cast<qint64>(file)).exec();
+    }
     writeTable(id, owner, name, def);
 }
 
@@ -324,7 +335,7 @@ void Ddl::dropTable(const ObjectInfo& table, bool cascade) {
 void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
     const QString name = table.sqliteName();
     const QString temp = name + QStringLiteral("$REBUILD");
-    execSql(m_db, tableSql(temp, def));
+    execSql(m_db, inDataFile(tableSql(temp, def), table.fileId));
     QStringList common;
     for (const ColumnInfo& c : def.columns)
         if (table.columnIndex(c.name) >= 0) common << quoteName(c.name);
@@ -342,10 +353,12 @@ void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
     QStringList indexes;
     {
         Stmt s(m_db,
-               "SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
+               QStringLiteral("SELECT sql FROM \"%1\".sqlite_schema WHERE type = 'index' AND tbl_name = ? "
+                              "AND sql IS NOT NULL")
+                   .arg(fileSchema(table.fileId)));
         s.bind(1, name);
         while (s.step())
-            indexes << s.text(0);
+            indexes << inDataFile(s.text(0), table.fileId);
     }
     execSql(m_db, QStringLiteral("PRAGMA defer_foreign_keys = ON"));
     execSql(m_db, QStringLiteral("DROP TABLE %1").arg(quoteName(name)));

@@ -3,6 +3,7 @@
 #include "db/embedded/catalog.h"
 #include "db/embedded/privileges.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/storage.h"
 #include "db/embedded/views.h"
 
 #include <QDateTime>
@@ -82,6 +83,7 @@ CREATE TABLE IF NOT EXISTS zdb_scheduler_log(
     status TEXT NOT NULL, error INTEGER NOT NULL DEFAULT 0, req_start_date TEXT, actual_start_date TEXT,
     run_duration INTEGER, cpu_used INTEGER, session_id TEXT, additional_info TEXT);
 )"));
+    createStorageTables(db);
 }
 
 namespace {

@@ -41,6 +41,8 @@ std::optional<qint64> keyMaximum(EmbeddedSession& s, const QString& owner, const
         return q.step() && !q.isNull(0) ? q.int64(0) : 0;
     };
     if (leadsAnIndex(s, sqliteName, key)) return max();
+    // A trigger in a data file of its own cannot reach the mark in the instance's file.
+    if (table.fileId > 1) return max();
     const QString trigger = QStringLiteral("zdb_getsequence %1.%2 %3 %4").arg(owner, name, sqliteName, key);
     Stmt exists(s.db(), "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND name = ?");
     exists.bind(1, trigger + QStringLiteral(" insert"));

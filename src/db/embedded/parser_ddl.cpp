@@ -234,8 +234,13 @@ Statement Parser::createTable() {
         } while (acceptOp(u","));
         expectOp(u")");
     }
-    // Physical attributes (TABLESPACE, STORAGE, PCTFREE, LOB ... STORE AS ...) do not apply here.
+    // Physical attributes other than the tablespace (STORAGE, PCTFREE, LOB ... STORE AS ...) do not apply
+    // here.
     while (!atEnd()) {
+        if (acceptKw(u"TABLESPACE")) {
+            s.tablespace = tablespaceName();
+            continue;
+        }
         if (isKw(u"AS") && startsSelect(1)) {
             next();
             s.asSelect = select();
@@ -492,6 +497,12 @@ Statement Parser::create() {
         skipToEnd();
         return r;
     }
+    if (acceptKw(u"TABLESPACE")) return createTablespace(false);
+    if (isKw(u"TEMPORARY") && isKw(u"TABLESPACE", 1)) {
+        next();
+        next();
+        return createTablespace(true);
+    }
     if (isKw(u"TYPE") || isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"CLUSTER") ||
         isKw(u"DIRECTORY") || isKw(u"PROFILE") || isKw(u"MATERIALIZED") || isKw(u"TEMPORARY") ||
         isKw(u"UNDO") || isKw(u"BIGFILE") || isKw(u"SMALLFILE"))
@@ -508,6 +519,8 @@ Statement Parser::drop() {
         expectKw(u"SYNONYM");
         s.type = QStringLiteral("SYNONYM");
         s.isPublic = true;
+    } else if (acceptKw(u"TABLESPACE")) {
+        return dropTablespace();
     } else if (peek().type == Tok::Ident) {
         s.type = next().text;
         if (s.type == u"PACKAGE" && acceptKw(u"BODY")) s.type = QStringLiteral("PACKAGE BODY");
@@ -679,6 +692,8 @@ Statement Parser::alter() {
         skipToEnd();
         return NoopStmt{QStringLiteral("ALTER")};
     }
+    if (acceptKw(u"TABLESPACE")) return alterTablespace();
+    if (acceptKw(u"DATABASE")) return alterDatabase();
     if (isKw(u"TABLESPACE") || isKw(u"ROLLBACK") || isKw(u"DATABASE") || isKw(u"ROLE"))
         raiseOra(ora::unimplemented);
     raiseOra(ora::invalidAlter);

@@ -184,6 +184,15 @@ private:
     void tableElement(std::vector<ColumnDef>& columns, std::vector<ConstraintDef>& constraints);
     int integer();
     UserStmt::Quota quota();
+    // Tablespaces and data files (parser_storage.cpp).
+    Statement createTablespace(bool temporary);
+    Statement alterTablespace();
+    Statement alterDatabase();
+    Statement dropTablespace();
+    Ident tablespaceName();
+    FileSpec fileSpec();
+    qint64 byteSize();
+    StorageStmt::Storage storageClause();
     qint64 signedInteger();
     void skipBalanced();
     void skipToEnd() {

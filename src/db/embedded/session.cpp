@@ -4,6 +4,7 @@
 #include "db/embedded/functions.h"
 #include "db/embedded/oraerrors.h"
 #include "db/embedded/sqlite.h"
+#include "db/embedded/storage.h"
 #include "db/embedded/views.h"
 
 #include <QDateTime>
@@ -17,12 +18,13 @@ namespace zu::db::embedded {
 EmbeddedSession::EmbeddedSession(std::shared_ptr<Instance> instance, const QString& user)
     : m_instance(std::move(instance)), m_user(user), m_thread(QThread::currentThread()) {
     m_db = openConnection(m_instance->path());
+    m_files = std::make_unique<DataFiles>();
     registerFunctions(m_db, this);
     registerLiveViews(m_db, this);
     sqlite3_update_hook(
         m_db,
         [](void* self, int, const char* database, const char* table, sqlite3_int64 rowid) {
-            if (std::strcmp(database, "main") == 0)
+            if (std::strcmp(database, "temp") != 0)
                 static_cast<EmbeddedSession*>(self)->noteChange(table, rowid);
         },
         this);
@@ -56,8 +58,9 @@ void EmbeddedSession::checkOpen() const {
 std::shared_ptr<const Catalog> EmbeddedSession::catalog() {
     checkOpen();
     const quint64 stamp = m_instance->registry().catalogStamp();
-    if (!m_catalog || stamp != m_catalogStamp) {
+    if (!m_catalog || stamp != m_catalogStamp || m_files->pending()) {
         m_catalogStamp = stamp;
+        m_files->sync(m_db, inTransaction());
         qint64 version = 0;
         {
             Stmt s(m_db, "SELECT value FROM zdb_meta WHERE key = 'catalog_version'");
@@ -207,6 +210,7 @@ void EmbeddedSession::executeDdl(const ast::Statement& statement) {
     } catch (const zu::Error& e) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         endTransaction();
+        m_files->abandon();
         if (dynamic_cast<const EOracleError*>(&e)) throw;
         raiseOra(ora::internalDdl, e.message());
     }
@@ -327,6 +331,7 @@ void EmbeddedSession::raise(char dml, const Translation* t) {
     const int ext = sqlite3_extended_errcode(m_db);
     const int primary = ext & 0xff;
     if (msg.startsWith(QLatin1String("ORA-"))) throw EOracleError(EOracleError::codeOf(msg), msg);
+    m_files->raiseFor(m_db, primary, msg, t, m_catalog.get());
     if (primary == SQLITE_CONSTRAINT) {
         const QString detail = msg.section(QStringLiteral(": "), 1);
         auto split = [](const QString& ref, QString* owner, QString* table, QString* column) {

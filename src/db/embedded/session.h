@@ -17,6 +17,7 @@ struct sqlite3_stmt;
 
 namespace zu::db::embedded {
 
+class DataFiles;
 class EmbeddedCursor;
 class LiveRows;
 struct LiveState;
@@ -34,6 +35,8 @@ public:
     sqlite3* db() const { return m_db; }
     const QString& user() const { return m_user; }
     Instance& instance() { return *m_instance; }
+    // The data files of the instance as this session's connection has them attached.
+    DataFiles& dataFiles() { return *m_files; }
     // ORA-03114 after log-off.
     void checkOpen() const;
 
@@ -138,6 +141,7 @@ private:
     std::shared_ptr<Instance> m_instance;
     QString m_user;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<DataFiles> m_files;
     std::shared_ptr<const Catalog> m_catalog;
     quint64 m_catalogStamp = 0;
     sqlite3_stmt* m_begin = nullptr;

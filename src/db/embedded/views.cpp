@@ -24,7 +24,7 @@ const Registry& registry() {
     static const Registry r = [] {
         Registry out;
         for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(),
-                                             sqlAreaViews(), jobViews(), securityViews()})
+                                             sqlAreaViews(), jobViews(), securityViews(), storageViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -33,16 +33,33 @@ const char* const kTable =
     "CREATE TABLE ZULA.BENCH (ID NUMBER(10) PRIMARY KEY, CODE VARCHAR2(20), NAME VARCHAR2(60), "
     "AMOUNT NUMBER(10,2), CHANGED DATE)";
 
-std::unique_ptr<TOracleSession> freshInstance(const QString& name) {
+// With a tablespace clause the table goes into a data file of its own, made first by SYS.
+std::unique_ptr<TOracleSession> freshInstance(const QString& name, const char* tablespace = nullptr) {
     zu::db::setInstancesFolder(folder().path());
     embedded::createInstance(folder().path(), name, QStringLiteral("bench"));
+    if (tablespace) {
+        TOracleSession sys;
+        sys.LogonUsername = QStringLiteral("SYS");
+        sys.LogonPassword = QStringLiteral("bench");
+        sys.LogonDatabase = name;
+        sys.ConnectAs = caSYSDBA;
+        sys.LogOn();
+        TOracleQuery ddl(&sys);
+        ddl.SQL = QStringList{QStringLiteral("CREATE TABLESPACE BENCH_TS DATAFILE '%1_ts.dbf' %2")
+                                  .arg(name, QLatin1String(tablespace))};
+        ddl.Execute();
+        ddl.SQL = QStringList{QStringLiteral("ALTER USER ZULA QUOTA UNLIMITED ON BENCH_TS")};
+        ddl.Execute();
+        sys.LogOff();
+    }
     auto s = std::make_unique<TOracleSession>();
     s->LogonUsername = QStringLiteral("ZULA");
     s->LogonPassword = QStringLiteral("bench");
     s->LogonDatabase = name;
     s->LogOn();
     TOracleQuery ddl(s.get());
-    ddl.SQL = QStringList{QString::fromLatin1(kTable)};
+    ddl.SQL = QStringList{QString::fromLatin1(kTable) +
+                          (tablespace ? QStringLiteral(" TABLESPACE BENCH_TS") : QString())};
     ddl.Execute();
     return s;
 }
@@ -58,9 +75,9 @@ sqlite3* rawDatabase(const QString& name) {
     return db;
 }
 
-void EngineInsertCommit(benchmark::State& state, bool lookup) {
+void EngineInsertCommit(benchmark::State& state, bool lookup, const char* tablespace = nullptr) {
     static int run = 0;
-    auto session = freshInstance(QStringLiteral("BENCH%1").arg(++run));
+    auto session = freshInstance(QStringLiteral("BENCH%1").arg(++run), tablespace);
     TOracleQuery insert(session.get());
     insert.SQL << QStringLiteral("insert into zula.bench (id, code, name, amount, changed)")
                << QStringLiteral("values (:id, :code, :name, :amount, :changed)");
@@ -228,14 +245,21 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const char* kind : {"InsertCommit", "LookupInsertCommit"}) {
+        for (const char* kind : {"InsertCommit", "LookupInsertCommit", "InsertCommitInTablespace",
+                                 "InsertCommitInFixedTablespace"}) {
             double engine = 0, raw = 0;
             for (const auto& [name, rate] : m_rates) {
-                if (name.find(std::string("Engine/") + kind) == 0) engine = rate;
-                if (name.find(std::string("Raw/") + kind) == 0) raw = rate;
+                if (name.find(std::string("Engine/") + kind + "/") == 0) engine = rate;
+                if (name.find(std::string("Raw/") + kind + "/") == 0) raw = rate;
+                // A table in a tablespace of its own is weighed against one in the instance's file.
+                if (std::string(kind).find("Tablespace") != std::string::npos &&
+                    name.find("Engine/InsertCommit/") == 0)
+                    raw = rate;
             }
             if (engine > 0 && raw > 0)
-                std::cout << kind << ": engine " << static_cast<long>(engine) << " rows/s, raw SQLite "
+                std::cout << kind << ": engine " << static_cast<long>(engine) << " rows/s, "
+                          << (std::string(kind).find("Tablespace") != std::string::npos ? "in SYSTEM "
+                                                                                        : "raw SQLite ")
                           << static_cast<long>(raw) << " rows/s, ratio " << engine / raw * 100 << " %\n";
         }
     }
@@ -263,6 +287,20 @@ BENCHMARK_CAPTURE(EngineInsertCommit, LookupInsertCommit, true)
     ->UseRealTime();
 BENCHMARK_CAPTURE(RawInsertCommit, LookupInsertCommit, true)
     ->Name("Raw/LookupInsertCommit")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The same in a data file of its own: one that grows as needed, and one of a fixed size (each statement
+// then checks the file's room).
+BENCHMARK_CAPTURE(EngineInsertCommit, InsertCommitInTablespace, false,
+                  "SIZE 100M AUTOEXTEND ON NEXT 10M MAXSIZE UNLIMITED")
+    ->Name("Engine/InsertCommitInTablespace")
+    ->Iterations(kRows)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EngineInsertCommit, InsertCommitInFixedTablespace, false, "SIZE 100M AUTOEXTEND OFF")
+    ->Name("Engine/InsertCommitInFixedTablespace")
     ->Iterations(kRows)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

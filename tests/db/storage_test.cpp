@@ -154,6 +154,9 @@ TEST_F(Storage, AFullTablespaceRefusesRowsWithOra01653AndTakesThemAgainAfterResi
     EXPECT_GT(rows, 300);
     EXPECT_LT(rows, 1048576 / 1000);
     EXPECT_EQ(one(*zula, QStringLiteral("select count(*) from filled")), QString::number(rows));
+    // Also a statement that begins its transaction.
+    EXPECT_EQ(failure(*zula, QStringLiteral("insert into filled values (-1, rpad('x', 1000, 'y'))")), error);
+    EXPECT_EQ(one(*zula, QStringLiteral("select count(*) from filled")), QString::number(rows));
     // The free space went into the table; the file did not grow.
     const qint64 freeFull =
         one(*sys,

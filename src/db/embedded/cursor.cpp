@@ -316,8 +316,9 @@ void EmbeddedCursor::runQuery(const std::vector<driver::Bind>& binds) {
 
 void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
     m_session->drainCursors();
+    const bool fresh = !m_session->inTransaction();
     m_session->beginWrite(m_tr->target ? m_tr->target->id : 0);
-    ExtentGuard extent(*m_session, m_tr->target, m_tr->dml);
+    ExtentGuard extent(*m_session, m_tr->target, m_tr->dml, fresh);
     Held held(*m_session, m_session->acquire(m_tr->sql));
     sqlite3_stmt* st = held.get();
     bindParams(*m_session, st, m_tr->params, binds);

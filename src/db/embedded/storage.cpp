@@ -62,24 +62,49 @@ void DataFiles::checkRoom(sqlite3* db, int fileId, const QString& owner, const Q
     raiseOra(ora::tableCannotExtend, owner, table, std::max<qint64>(1, step / f->pageSize), f->tablespace);
 }
 
-ExtentGuard::ExtentGuard(EmbeddedSession& session, const ObjectInfo* target, char dml)
+ExtentGuard::ExtentGuard(EmbeddedSession& session, const ObjectInfo* target, char dml, bool fresh)
     : m_session(session), m_target(target) {
     if (!target || target->fileId <= 1 || dml == 'D') return;
-    if (!session.dataFiles().limitPages(target->fileId)) return;
-    if (sqlite3_exec(session.db(), "SAVEPOINT zdb_extent", nullptr, nullptr, nullptr) == SQLITE_OK)
-        m_open = true;
+    m_limit = session.dataFiles().limitPages(target->fileId);
+    if (!m_limit) return;
+    // A statement that opened the transaction is undone by ending it; another one needs a savepoint.
+    if (!fresh) m_savepoint = run("SAVEPOINT zdb_extent");
 }
 
 ExtentGuard::~ExtentGuard() {
-    if (m_open) sqlite3_exec(m_session.db(), "RELEASE zdb_extent", nullptr, nullptr, nullptr);
+    if (m_savepoint) run("RELEASE zdb_extent");
+}
+
+bool ExtentGuard::run(const char* sql) {
+    try {
+        sqlite3_stmt* st = m_session.acquire(QLatin1String(sql));
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        m_session.release(st);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    } catch (const zu::Error&) {
+        return false;
+    }
 }
 
 void ExtentGuard::check() {
-    if (!m_open) return;
+    if (!m_limit) return;
+    qint64 pages = 0;
+    {
+        sqlite3_stmt* st =
+            m_session.acquire(QStringLiteral("PRAGMA \"%1\".page_count").arg(fileSchema(m_target->fileId)));
+        if (sqlite3_step(st) == SQLITE_ROW) pages = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        m_session.release(st);
+    }
+    if (pages <= m_limit) return;
     try {
         m_session.dataFiles().checkRoom(m_session.db(), m_target->fileId, m_target->owner, m_target->name);
     } catch (...) {
-        sqlite3_exec(m_session.db(), "ROLLBACK TO zdb_extent", nullptr, nullptr, nullptr);
+        if (m_savepoint)
+            run("ROLLBACK TO zdb_extent");
+        else
+            m_session.rollback();
         throw;
     }
 }
@@ -222,7 +247,12 @@ void DataFiles::sync(sqlite3* db, bool inTransaction) {
     m_made.clear();
     m_suspended = false;
     m_mainTables.clear();
+    bool anyNotOnline = false;
     {
+        Stmt any(db, "SELECT 1 FROM zdb_ts_storage WHERE status <> 'ONLINE' LIMIT 1");
+        anyNotOnline = any.step();
+    }
+    if (anyNotOnline) {
         Stmt t(db,
                "SELECT o.owner || '.' || o.object_name, s.status FROM zdb_objects o JOIN zdb_ts_storage s "
                "ON s.tablespace_name = coalesce(o.tablespace_name, CASE WHEN o.owner = 'SYS' THEN 'SYSTEM' "

@@ -85,7 +85,8 @@ private:
 // back the whole transaction, where Oracle takes back only the statement.)
 class ExtentGuard {
 public:
-    ExtentGuard(EmbeddedSession& session, const ObjectInfo* target, char dml);
+    // fresh: the statement opened the session's transaction.
+    ExtentGuard(EmbeddedSession& session, const ObjectInfo* target, char dml, bool fresh);
     ~ExtentGuard();
     ExtentGuard(const ExtentGuard&) = delete;
     ExtentGuard& operator=(const ExtentGuard&) = delete;
@@ -93,9 +94,12 @@ public:
     void check();
 
 private:
+    bool run(const char* sql);
+
     EmbeddedSession& m_session;
     const ObjectInfo* m_target = nullptr;
-    bool m_open = false;
+    qint64 m_limit = 0;
+    bool m_savepoint = false;
 };
 
 } // namespace zu::db::embedded

@@ -103,6 +103,10 @@ BEGIN
 END;
 /
 
+-- The large rollback segment Palvin puts on line for a refresh (its setting CURR_LARGERB names it); off line
+-- until then.
+CREATE ROLLBACK SEGMENT LARGERB TABLESPACE RBS STORAGE (INITIAL 10M NEXT 10M MINEXTENTS 2 MAXEXTENTS 4096);
+
 -- Puts the named rollback segment on line or off line.
 CREATE OR REPLACE PROCEDURE ARDA_UTIL.ACTIVATELARGERB (P_NAME IN VARCHAR2, P_STATE IN VARCHAR2) IS
 BEGIN

@@ -331,10 +331,29 @@ struct BlockStmt {
     std::vector<Step> steps;
 };
 
-using Statement =
-    std::variant<std::unique_ptr<Select>, InsertStmt, UpdateStmt, DeleteStmt, CreateTableStmt,
-                 CreateIndexStmt, CreateSequenceStmt, CreateViewStmt, CreateSynonymStmt, CreateStoredStmt,
-                 DropStmt, AlterTriggerStmt, AlterTableStmt, UserStmt, RoleStmt, GrantStmt, KillSessionStmt,
-                 SqlTraceStmt, TransactionStmt, NoopStmt, TruncateStmt, BlockStmt, StorageStmt>;
+// CREATE [PUBLIC] ROLLBACK SEGMENT / ALTER ROLLBACK SEGMENT / DROP ROLLBACK SEGMENT
+struct RollbackSegmentStmt {
+    enum class K { Create, Alter, Drop } k = K::Create;
+    bool isPublic = false;
+    Ident name;
+    std::optional<Ident> tablespace;
+    std::optional<qint64> initial, next, minExtents, maxExtents; // bytes; extents
+    bool optimalGiven = false;
+    std::optional<qint64> optimal; // OPTIMAL NULL: given, no value
+    std::optional<bool> online;
+};
+
+// ANALYZE TABLE name {COMPUTE | ESTIMATE | DELETE} STATISTICS | VALIDATE STRUCTURE [CASCADE]
+struct AnalyzeStmt {
+    enum class K { Compute, Delete, Validate } k = K::Compute;
+    std::vector<Ident> table;
+    bool cascade = false;
+};
+
+using Statement = std::variant<std::unique_ptr<Select>, InsertStmt, UpdateStmt, DeleteStmt, CreateTableStmt,
+                               CreateIndexStmt, CreateSequenceStmt, CreateViewStmt, CreateSynonymStmt,
+                               CreateStoredStmt, DropStmt, AlterTriggerStmt, AlterTableStmt, UserStmt,
+                               RoleStmt, GrantStmt, KillSessionStmt, SqlTraceStmt, TransactionStmt, NoopStmt,
+                               TruncateStmt, BlockStmt, StorageStmt, RollbackSegmentStmt, AnalyzeStmt>;
 
 } // namespace zu::db::embedded::ast

@@ -252,6 +252,10 @@ void Ddl::run(const Statement& st) {
                 truncate(s);
             else if constexpr (std::is_same_v<T, StorageStmt>)
                 storage(s);
+            else if constexpr (std::is_same_v<T, RollbackSegmentStmt>)
+                rollbackSegment(s);
+            else if constexpr (std::is_same_v<T, AnalyzeStmt>)
+                analyze(s);
             else if constexpr (std::is_same_v<T, KillSessionStmt>)
                 raiseOra(ora::unimplemented);
             else

@@ -67,7 +67,7 @@ private:
     }
     void removeObject(qint64 id) {
         for (const char* table : {"zdb_columns", "zdb_source", "zdb_triggers", "zdb_synonyms",
-                                  "zdb_sequences", "zdb_indexes", "zdb_segment_files"})
+                                  "zdb_sequences", "zdb_indexes", "zdb_segment_files", "zdb_table_stats"})
             execSql(m_db,
                     QStringLiteral("DELETE FROM %1 WHERE object_id = %2").arg(QLatin1String(table)).arg(id));
         execSql(m_db, QStringLiteral("DELETE FROM zdb_ind_columns WHERE index_object_id = %1").arg(id));
@@ -117,6 +117,8 @@ private:
     void storage(const StorageStmt& s);
     // Where a new table of the owner goes: its data file (0: the instance's own) and tablespace.
     std::pair<int, QString> placeTable(const QString& owner, const std::optional<Ident>& tablespace);
+    void rollbackSegment(const RollbackSegmentStmt& s);
+    void analyze(const AnalyzeStmt& s);
 
     EmbeddedSession& m_s;
     sqlite3* m_db;

@@ -63,7 +63,7 @@ CREATE TABLE IF NOT EXISTS zdb_parameters(
 CREATE TABLE IF NOT EXISTS zdb_rollback_segs(
     segment_id INTEGER PRIMARY KEY, segment_name TEXT NOT NULL UNIQUE, owner TEXT NOT NULL DEFAULT 'PUBLIC',
     tablespace_name TEXT NOT NULL, status TEXT NOT NULL, initial_extent INTEGER, next_extent INTEGER,
-    min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER);
+    min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER, optimal INTEGER);
 CREATE TABLE IF NOT EXISTS zdb_getsequence(
     owner TEXT NOT NULL, table_name TEXT NOT NULL, last_value INTEGER NOT NULL, PRIMARY KEY(owner, table_name));
 CREATE TABLE IF NOT EXISTS zdb_jobs(
@@ -84,6 +84,7 @@ CREATE TABLE IF NOT EXISTS zdb_scheduler_log(
     run_duration INTEGER, cpu_used INTEGER, session_id TEXT, additional_info TEXT);
 )"));
     createStorageTables(db);
+    createAdminTables(db);
 }
 
 namespace {
@@ -149,10 +150,11 @@ void installDictionary(sqlite3* db) {
         }
         addPublicSynonym(db, name, now);
     }
-    // Rollback segments of a manually managed undo; the large one starts off line.
+    // Rollback segments of a manually managed undo. The application's large one comes with its scripts
+    // (resources/arda_util.sql); an instance of an engine that made it itself keeps getting it.
     Stmt rbs(db, "SELECT count(*) FROM zdb_rollback_segs");
     rbs.step();
-    if (rbs.int64(0) == 0)
+    if (rbs.int64(0) == 0) {
         execSql(db,
                 QStringLiteral(
                     "INSERT INTO zdb_rollback_segs(segment_id, segment_name, owner, tablespace_name, status, "
@@ -160,8 +162,15 @@ void installDictionary(sqlite3* db) {
                     "(0, 'SYSTEM', 'SYS', 'SYSTEM', 'ONLINE', 57344, 57344, 2, 505, 0),"
                     "(1, 'RBS01', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
                     "(2, 'RBS02', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
-                    "(3, 'RBS03', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0),"
-                    "(4, 'LARGERB', 'PUBLIC', 'RBS', 'OFFLINE', 10485760, 10485760, 2, 4096, 0)"));
+                    "(3, 'RBS03', 'PUBLIC', 'RBS', 'ONLINE', 524288, 524288, 8, 4096, 0)"));
+        Stmt version(db, "SELECT value FROM zdb_meta WHERE key = 'dictionary_version'");
+        if (version.step() && version.text(0).toInt() < dictionaryVersion())
+            execSql(db, QStringLiteral(
+                            "INSERT INTO zdb_rollback_segs(segment_id, segment_name, owner, "
+                            "tablespace_name, status, initial_extent, next_extent, min_extents, "
+                            "max_extents, pct_increase) VALUES "
+                            "(4, 'LARGERB', 'PUBLIC', 'RBS', 'OFFLINE', 10485760, 10485760, 2, 4096, 0)"));
+    }
     // DUAL exists once.
     Stmt dual(db, "SELECT count(*) FROM zdb_objects WHERE owner = 'SYS' AND object_name = 'DUAL'");
     dual.step();

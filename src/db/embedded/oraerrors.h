@@ -117,11 +117,16 @@ inline constexpr OraMessage oneOuterJoinedTable{1468, "a predicate may reference
 inline constexpr OraMessage divisorIsZero{1476, "divisor is equal to zero"};
 inline constexpr OraMessage invalidNumberFormat{1481, "invalid number format model"};
 inline constexpr OraMessage concatenationTooLong{1489, "result of string concatenation is too long"};
+inline constexpr OraMessage blockCheckFailure{1498, "block check failure - %1"};
+inline constexpr OraMessage crossReferenceFailure{1499, "table/index cross reference failure - %1"};
 inline constexpr OraMessage noRollbackSegment{1534, "rollback segment '%1' doesn't exist"};
 inline constexpr OraMessage noSuchDataFile{1516, "nonexistent log file, data file, or temporary file \"%1\""};
 inline constexpr OraMessage quotaExceeded{1536, "space quota exceeded for tablespace '%1'"};
 inline constexpr OraMessage fileInDatabase{1537, "cannot add file '%1' - file already part of database"};
 inline constexpr OraMessage tablespaceNotOnline{1539, "tablespace '%1' is not online"};
+inline constexpr OraMessage rollbackSegmentExists{1535, "rollback segment '%1' already exists"};
+inline constexpr OraMessage rollbackSegmentNotAvailable{1545, "rollback segment '%1' specified not available"};
+inline constexpr OraMessage rollbackSegmentNotOnline{1598, "rollback segment '%1' is not online"};
 inline constexpr OraMessage systemCannotGoOffline{1541, "system tablespace cannot be brought offline; shut down if necessary"};
 inline constexpr OraMessage tablespaceOfflineNoSpace{1542, "tablespace '%1' is offline, cannot allocate space in it"};
 inline constexpr OraMessage tablespaceExists{1543, "tablespace '%1' already exists"};

@@ -95,8 +95,9 @@ Statement Parser::statement() {
         skipToEnd();
         return NoopStmt{QStringLiteral("SET")};
     }
-    if (isKw(u"ANALYZE") || isKw(u"MERGE") || isKw(u"LOCK") || isKw(u"RENAME") || isKw(u"EXPLAIN") ||
-        isKw(u"CALL") || isKw(u"AUDIT") || isKw(u"NOAUDIT"))
+    if (acceptKw(u"ANALYZE")) return analyze();
+    if (isKw(u"MERGE") || isKw(u"LOCK") || isKw(u"RENAME") || isKw(u"EXPLAIN") || isKw(u"CALL") ||
+        isKw(u"AUDIT") || isKw(u"NOAUDIT"))
         raiseOra(ora::unimplemented);
     raiseOra(ora::invalidStatement);
 }

@@ -466,6 +466,8 @@ Statement Parser::create() {
     if (acceptKw(u"FORCE") || acceptKw(u"NOFORCE")) {
         if (!isKw(u"VIEW")) raiseOra(ora::invalidCreate);
     }
+    if (!orReplace && (isKw(u"ROLLBACK") || (isKw(u"PUBLIC") && isKw(u"ROLLBACK", 1))))
+        return rollbackSegment(RollbackSegmentStmt::K::Create);
     if (isKw(u"TABLE") && !orReplace) {
         next();
         return createTable();
@@ -514,6 +516,8 @@ Statement Parser::create() {
 //          | PROCEDURE | TRIGGER | USER | ROLE} name [CASCADE [CONSTRAINTS] | PURGE | FORCE]...
 Statement Parser::drop() {
     next(); // DROP
+    if (isKw(u"ROLLBACK") || (isKw(u"PUBLIC") && isKw(u"ROLLBACK", 1)))
+        return rollbackSegment(RollbackSegmentStmt::K::Drop);
     DropStmt s;
     if (acceptKw(u"PUBLIC")) {
         expectKw(u"SYNONYM");
@@ -559,6 +563,7 @@ Statement Parser::drop() {
 //           | {INDEX | SEQUENCE | PACKAGE | FUNCTION | PROCEDURE | VIEW} ...}
 Statement Parser::alter() {
     next(); // ALTER
+    if (isKw(u"ROLLBACK")) return rollbackSegment(RollbackSegmentStmt::K::Alter);
     if (acceptKw(u"TRIGGER")) {
         AlterTriggerStmt s;
         s.name = dottedName();
@@ -708,7 +713,8 @@ Statement Parser::grant(bool revoke) {
     const QString target = revoke ? QStringLiteral("FROM") : QStringLiteral("TO");
     do {
         QStringList words;
-        while (!atEnd() && !isOp(u",") && !isKw(u"ON") && !isKw(target)) {
+        // ON COMMIT REFRESH is a privilege, not the object clause.
+        while (!atEnd() && !isOp(u",") && !(isKw(u"ON") && !isKw(u"COMMIT", 1)) && !isKw(target)) {
             if (isOp(u"(")) {
                 skipBalanced(); // column list
                 continue;

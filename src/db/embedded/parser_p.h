@@ -177,6 +177,9 @@ private:
     Statement drop();
     Statement alter();
     Statement grant(bool revoke);
+    Statement rollbackSegment(RollbackSegmentStmt::K k);
+    Statement analyze();
+    qint64 sizeInBytes();
     Statement block();
     TypeSpec typeSpec();
     ColumnDef columnDef();

@@ -24,7 +24,8 @@ const Registry& registry() {
     static const Registry r = [] {
         Registry out;
         for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(),
-                                             sqlAreaViews(), jobViews(), securityViews(), storageViews()})
+                                             sqlAreaViews(), jobViews(), securityViews(), storageViews(),
+                                             adminViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -94,6 +94,7 @@ std::vector<SystemView> sqlAreaViews();
 std::vector<SystemView> jobViews();
 std::vector<SystemView> securityViews();
 std::vector<SystemView> storageViews();
+std::vector<SystemView> adminViews();
 
 // ARDA_UTIL.SHOWLOCK's text: the open transaction's rows, then the sessions that wait for it; with
 // onlyWaited nothing when nobody waits.

@@ -28,6 +28,7 @@ const Comment kComments[] = {
     {"DBA_INDEXES", "Description for all indexes in the database"},
     {"DBA_IND_COLUMNS", "COLUMNs comprising INDEXes on all TABLEs and CLUSTERs"},
     {"DBA_OBJECTS", "All objects in the database"},
+    {"DBA_OBJECT_SIZE", "Sizes, in bytes, of various pl/sql objects"},
     {"DBA_ROLES", "All Roles which exist in the database"},
     {"DBA_ROLE_PRIVS", "Roles granted to users and roles"},
     {"DBA_ROLLBACK_SEGS", "Description of rollback segments"},

@@ -81,22 +81,23 @@ const std::vector<ViewColumn> kTables = {
     {"FREELIST_GROUPS", "NUMBER", "1"},
     {"LOGGING", "VARCHAR2(3)", "'YES'"},
     {"BACKED_UP", "VARCHAR2(1)", "'N'"},
-    {"NUM_ROWS", "NUMBER", "NULL"},
-    {"BLOCKS", "NUMBER", "NULL"},
-    {"EMPTY_BLOCKS", "NUMBER", "NULL"},
-    {"AVG_SPACE", "NUMBER", "NULL"},
-    {"CHAIN_CNT", "NUMBER", "NULL"},
-    {"AVG_ROW_LEN", "NUMBER", "NULL"},
+    {"NUM_ROWS", "NUMBER", "st.num_rows"},
+    {"BLOCKS", "NUMBER", "st.blocks"},
+    {"EMPTY_BLOCKS", "NUMBER", "st.empty_blocks"},
+    {"AVG_SPACE", "NUMBER", "st.avg_space"},
+    {"CHAIN_CNT", "NUMBER", "st.chain_cnt"},
+    {"AVG_ROW_LEN", "NUMBER", "st.avg_row_len"},
     {"DEGREE", "VARCHAR2(10)", "'1'"},
     {"INSTANCES", "VARCHAR2(10)", "'1'"},
     {"CACHE", "VARCHAR2(5)", "'N'"},
     {"TABLE_LOCK", "VARCHAR2(8)", "'ENABLED'"},
-    {"SAMPLE_SIZE", "NUMBER", "NULL"},
-    {"LAST_ANALYZED", "DATE", "NULL"},
+    {"SAMPLE_SIZE", "NUMBER", "st.sample_size"},
+    {"LAST_ANALYZED", "DATE", "st.last_analyzed"},
     {"PARTITIONED", "VARCHAR2(3)", "'NO'"},
     {"TEMPORARY", "VARCHAR2(1)", "'N'"},
 };
-const char* const kTablesFrom = "zdb_objects o WHERE o.object_type = 'TABLE'";
+const char* const kTablesFrom =
+    "zdb_objects o LEFT JOIN zdb_table_stats st ON st.object_id = o.object_id WHERE o.object_type = 'TABLE'";
 
 const std::vector<ViewColumn> kIndexes = {
     {"OWNER", "VARCHAR2(30)", "o.owner"},
@@ -153,8 +154,8 @@ std::vector<SystemView> dictionaryViews() {
         dictionary("DBA_OBJECTS", 1, kObjects, kObjectsFrom),
         dictionary("ALL_TAB_COLUMNS", 1, kTabColumns, kTabColumnsFrom),
         dictionary("DBA_TAB_COLUMNS", 1, kTabColumns, kTabColumnsFrom),
-        dictionary("ALL_TABLES", 1, kTables, kTablesFrom),
-        dictionary("DBA_TABLES", 1, kTables, kTablesFrom),
+        dictionary("ALL_TABLES", 17, kTables, kTablesFrom),
+        dictionary("DBA_TABLES", 17, kTables, kTablesFrom),
         dictionary("DBA_TRIGGERS", 1,
                    {
                        {"OWNER", "VARCHAR2(30)", "o.owner"},

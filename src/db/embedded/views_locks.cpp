@@ -179,7 +179,7 @@ void lockRows(const LiveState& state, LiveRows& out) {
 void rollStatRows(const LiveState& state, LiveRows& out) {
     const Picture p = picture(state);
     auto& registry = state.session.instance().registry();
-    Stmt s(state.session.db(), "SELECT segment_id, initial_extent, next_extent, min_extents "
+    Stmt s(state.session.db(), "SELECT segment_id, initial_extent, next_extent, min_extents, optimal "
                                "FROM zdb_rollback_segs WHERE status = 'ONLINE' ORDER BY segment_id");
     while (s.step()) {
         const int usn = static_cast<int>(s.int64(0));
@@ -201,7 +201,7 @@ void rollStatRows(const LiveState& state, LiveRows& out) {
             {"XACTS", open},
             {"GETS", c.gets},
             {"WAITS", c.waits},
-            {"OPTSIZE", Value()},
+            {"OPTSIZE", s.isNull(4) ? Value() : Value(s.int64(4))},
             {"HWMSIZE", size},
             {"SHRINKS", 0},
             {"WRAPS", 0},

@@ -122,12 +122,16 @@ bool check(TOracleSession& s, TOracleSession& sys, const Entry& e, const Executi
     const std::string shown = error.toStdString();
     if (!e.awaits.isEmpty()) {
         // One kind per entry: views (ORA-00942), a routine (PLS-00201/PLS-00302), a tablespace still to be
-        // made (TABLESPACE=NAME: ORA-00959) or a statement form the engine refuses (DDL=CREATE_TABLESPACE:
-        // ORA-03001). Once it arrives the entry fails here, and the tag must go.
+        // made (TABLESPACE=NAME: ORA-00959), a statement form the engine refuses (DDL=CREATE_TABLESPACE:
+        // ORA-03001) or Oracle's refusal the engine does not give yet (REFUSAL=ORA-02224: runs today). Once
+        // it arrives the entry fails here, and the tag must go.
         const QString& first = e.awaits[0];
         if (first.startsWith(QLatin1String("TABLESPACE="))) {
             EXPECT_TRUE(error.startsWith(QLatin1String("ORA-00959:")) && error.contains(first.mid(11)))
                 << shown;
+        } else if (first.startsWith(QLatin1String("REFUSAL="))) {
+            EXPECT_FALSE(error.startsWith(first.mid(8) + u':')) << "refused now: make the tag an error line";
+            EXPECT_EQ(shown, std::string());
         } else if (first.startsWith(QLatin1String("DDL="))) {
             EXPECT_TRUE(error.startsWith(QLatin1String("ORA-03001:"))) << shown;
         } else if (first.contains(u'.')) {
@@ -147,11 +151,12 @@ bool check(TOracleSession& s, TOracleSession& sys, const Entry& e, const Executi
         EXPECT_TRUE(error.startsWith(e.error + u':')) << shown;
         return false;
     }
-    EXPECT_EQ(error, QString()) << e.text().toStdString();
+    EXPECT_EQ(shown, std::string()) << e.text().toStdString();
     if (!error.isEmpty()) return false;
     for (Binding b : {Binding::AllText, Binding::AllNull}) {
         if (r.binds.isEmpty()) break;
-        EXPECT_EQ(runOnce(s, e, r, values, b), QString()) << (b == Binding::AllText ? "as text" : "as NULL");
+        EXPECT_EQ(runOnce(s, e, r, values, b).toStdString(), std::string())
+            << (b == Binding::AllText ? "as text" : "as NULL");
     }
     return true;
 }

@@ -43,7 +43,8 @@ QString runOnce(db::TOracleSession& s, const Entry& e, const Execution& r,
                 const QHash<QString, QString>& values, Binding binding = Binding::AsWritten);
 
 // Checks one execution's outcome against the entry's tags (gtest expectations): an awaited view, routine,
-// tablespace or statement form must be what it fails on; an expected error must be that error; anything
+// tablespace or statement form must be what it fails on (an awaited refusal: it must still run); an
+// expected error must be that error; anything
 // else must succeed, and again with every value bound as text and with every variable NULL. True when the
 // entry ran as a success. sys is a SYS session, to tell whether an awaited view has arrived.
 bool check(db::TOracleSession& s, db::TOracleSession& sys, const Entry& e, const Execution& r,

@@ -12,10 +12,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <cstring>
+#include <future>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace zu::db;
 using zu::test::errorOf;
@@ -986,6 +989,130 @@ TEST_F(Live, AWaitingWriterShowsWithItsBlockerAndKillingTheBlockerFreesIt) {
     EXPECT_EQ(errorOf(*blocker, QStringLiteral("select 1 from dual")),
               QStringLiteral("ORA-00028: your session has been killed"));
     EXPECT_EQ(showLock(*sys, "N"), QString());
+}
+
+// A program's session, idle between calls, that holds the writer lock while a session of another program
+// waits for it: what ends the blocker (or the wait) and what each of them sees then.
+TEST_F(Live, AKillOrAnEndedProcessFreesTheWaiterAtOnce) {
+    enum class Action { KillBlocker, EndBlockersProcess, KillWaiter };
+    struct Case {
+        const char* name;
+        Action action;
+        const char* waiterAnswer;
+        QStringList rows;        // of the two inserted, after the one still holding commits
+        const char* blockerNext; // the blocker's next call (none when its process is gone)
+        const char* waiterNext;
+    };
+    const Case cases[] = {
+        {"kill the blocker",
+         Action::KillBlocker,
+         "DONE 1",
+         {"92"},
+         "ERROR ORA-00028: your session has been killed",
+         "DONE"},
+        {"blocker's process killed", Action::EndBlockersProcess, "DONE 1", {"92"}, nullptr, "DONE"},
+        {"kill the waiter",
+         Action::KillWaiter,
+         "ERROR ORA-00028: your session has been killed",
+         {"91"},
+         "DONE",
+         "ERROR ORA-01012: not logged on"},
+    };
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe blocker(*instance, QStringLiteral("ZULA"));
+        Probe waiter(*instance, QStringLiteral("ZULA"));
+        const QString blockerSid =
+            blocker.ask(QStringLiteral("Q ") + ownSidQuery(blocker.pid())).value(0).section(u' ', 1);
+        const QString waiterSid =
+            waiter.ask(QStringLiteral("Q ") + ownSidQuery(waiter.pid())).value(0).section(u' ', 1);
+        ASSERT_FALSE(blockerSid.isEmpty());
+        ASSERT_FALSE(waiterSid.isEmpty());
+        ASSERT_EQ(blocker.ask(QStringLiteral("X insert into zula.t2 values (91, 'B')")),
+                  QStringList{"DONE 1"});
+        waiter.send(QStringLiteral("X insert into zula.t2 values (92, 'W')"));
+        QElapsedTimer t;
+        t.start();
+        while (queryRows(*sys, QStringLiteral("select lockwait from v$session where sid = ") + waiterSid)
+                   .value(0)
+                   .isEmpty() &&
+               t.elapsed() < 5000)
+            QThread::msleep(20);
+        ASSERT_LT(t.elapsed(), 5000) << "the waiter never waited";
+        auto kill = [&](const QString& sid) {
+            const QString serial =
+                queryRows(*sys, QStringLiteral("select serial# from v$session where sid = ") + sid).value(0);
+            execute(*sys, QStringLiteral("alter system kill session '%1,%2'").arg(sid, serial));
+        };
+        t.restart();
+        switch (c.action) {
+        case Action::KillBlocker:
+            kill(blockerSid);
+            break;
+        case Action::EndBlockersProcess:
+            blocker.crash();
+            break;
+        case Action::KillWaiter:
+            kill(waiterSid);
+            break;
+        }
+        // The busy wait gives up after ten seconds: well before that, the waiter goes on.
+        EXPECT_EQ(waiter.answer(), QStringList{QString::fromLatin1(c.waiterAnswer)});
+        EXPECT_LT(t.elapsed(), 3000);
+        if (c.action == Action::KillBlocker) {
+            // Ended by its own process without a call of its program: gone from the instance, its row too.
+            EXPECT_TRUE(queryRows(*sys, QStringLiteral("select sid from v$session where sid = ") + blockerSid)
+                            .isEmpty());
+            EXPECT_TRUE(queryRows(*sys, QStringLiteral("select 1 from zula.t2 where sifra2 = 91")).isEmpty());
+        }
+        // A killed session's commit commits nothing.
+        if (c.blockerNext) {
+            EXPECT_EQ(blocker.ask(QStringLiteral("COMMIT")), QStringList{QString::fromLatin1(c.blockerNext)});
+        }
+        EXPECT_EQ(waiter.ask(QStringLiteral("COMMIT")), QStringList{QString::fromLatin1(c.waiterNext)});
+        EXPECT_EQ(queryRows(*sys, QStringLiteral("select sifra2 from zula.t2 where sifra2 in (91, 92)")),
+                  c.rows);
+        execute(*sys, QStringLiteral("delete from zula.t2 where sifra2 in (91, 92)"));
+        sys->Commit();
+    }
+}
+
+TEST_F(Live, ASessionOfAnotherThreadKilledHereLosesItsLockAtOnce) {
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    std::promise<void> holding, killed;
+    QString nextCall;
+    std::thread other([&] {
+        auto victim = instance->logOn(QStringLiteral("ZULA"));
+        execute(*victim, QStringLiteral("insert into zula.t2 values (93, 'T')"));
+        holding.set_value();
+        killed.get_future().wait();
+        nextCall = errorOf(*victim, QStringLiteral("select 1 from dual"));
+    });
+    // However this test ends, the thread is let go.
+    const auto finish = qScopeGuard([&] {
+        if (!other.joinable()) return;
+        killed.set_value();
+        other.join();
+    });
+    holding.get_future().wait();
+    const QString id =
+        queryRows(*sys, QStringLiteral("select sid || ',' || serial# from v$session where username = 'ZULA'"))
+            .value(0);
+    execute(*sys, QStringLiteral("alter system kill session '%1'").arg(id));
+    // The other thread makes no call: its lock goes all the same, and this session writes the same row.
+    QElapsedTimer t;
+    t.start();
+    execute(*sys, QStringLiteral("insert into zula.t2 values (93, 'S')"));
+    EXPECT_LT(t.elapsed(), 3000);
+    sys->Commit();
+    killed.set_value();
+    other.join();
+    EXPECT_EQ(nextCall, QStringLiteral("ORA-00028: your session has been killed"));
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select code_2 from zula.t2 where sifra2 = 93")),
+              QStringList{"S"});
+    execute(*sys, QStringLiteral("delete from zula.t2 where sifra2 = 93"));
+    sys->Commit();
 }
 
 TEST_F(Live, AWriterKilledWithItsProcessLeavesTheLockListUsable) {

@@ -13,9 +13,9 @@ public:
     explicit EmbeddedConnection(std::shared_ptr<EmbeddedSession> s) : m_session(std::move(s)) {}
     ~EmbeddedConnection() override;
     std::unique_ptr<driver::Cursor> open(const QString& sql) override;
-    void commit() override { m_session->commit(); }
-    void rollback() override { m_session->rollback(); }
-    void logOff() override { m_session->logOff(true); }
+    void commit() override;
+    void rollback() override;
+    void logOff() override;
     QString user() const override { return m_session->user(); }
 
 private:

@@ -125,11 +125,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
 
 EmbeddedCursor::EmbeddedCursor(std::shared_ptr<EmbeddedSession> session, QString sql)
     : m_session(std::move(session)), m_sql(std::move(sql)) {
+    const auto held = m_session->use();
     m_session->count(SessionRegistry::OpenedCursorsCumulative);
     m_session->count(SessionRegistry::OpenedCursorsCurrent);
 }
 
 EmbeddedCursor::~EmbeddedCursor() {
+    const auto held = m_session->use();
     m_session->count(SessionRegistry::OpenedCursorsCurrent, -1);
     m_session->tracer().closed(*this);
     reset();
@@ -151,6 +153,7 @@ void EmbeddedCursor::reset() {
 }
 
 void EmbeddedCursor::close() {
+    const auto held = m_session->use();
     reset();
     m_session->cursorClosed(m_openPlace);
     m_openPlace = -1;
@@ -192,6 +195,7 @@ void EmbeddedCursor::drain() {
 }
 
 bool EmbeddedCursor::fetch(std::vector<Value>& row) {
+    const auto held = m_session->use();
     m_session->checkKilled();
     TraceFetch trace(*this);
     if (!m_buffered.empty()) {
@@ -209,6 +213,7 @@ bool EmbeddedCursor::fetch(std::vector<Value>& row) {
 }
 
 void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
+    const auto held = m_session->use();
     reset();
     m_session->beginCall(m_sql);
     m_statement = m_session->callStatement();

@@ -316,12 +316,19 @@ Instance::Instance(QString path, QString name)
 
 Instance::~Instance() {
     m_jobs->stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_watcherStop = true;
+    }
+    m_watcherWake.notify_all();
+    if (m_watcher.joinable()) m_watcher.join();
 }
 
 void Instance::attach(int sid, EmbeddedSession* session) {
     {
         std::lock_guard lock(m_mutex);
-        m_local.insert(sid, session);
+        m_local.insert(sid, {session, session->liveSlot()});
+        if (!m_watcher.joinable()) m_watcher = std::thread([this] { watchKills(); });
         if (session->jobSession()) return;
         ++m_userSessions;
     }
@@ -331,7 +338,7 @@ void Instance::attach(int sid, EmbeddedSession* session) {
 void Instance::detach(int sid) {
     {
         std::lock_guard lock(m_mutex);
-        EmbeddedSession* session = m_local.take(sid);
+        EmbeddedSession* session = m_local.take(sid).session;
         if (!session || session->jobSession()) return;
         --m_userSessions;
     }
@@ -354,7 +361,40 @@ void Instance::followSessions() {
 
 EmbeddedSession* Instance::local(int sid) {
     std::lock_guard lock(m_mutex);
-    return m_local.value(sid);
+    return m_local.value(sid).session;
+}
+
+void Instance::killedElsewhere() {
+    m_watcherWake.notify_all();
+}
+
+void Instance::watchKills() {
+    // A look costs one atomic load per session of this process; a tenth of a second keeps a waiter in
+    // another program from noticing the wait.
+    std::unique_lock lock(m_mutex);
+    while (!m_watcherStop) {
+        m_watcherWake.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_watcherStop) return;
+        // Taken only while the program is between calls; one in a call notices the kill itself.
+        std::vector<std::pair<EmbeddedSession*, std::unique_lock<std::recursive_mutex>>> idle;
+        for (const Local& l : std::as_const(m_local)) {
+            if (l.session->jobSession() || !m_registry->killed(l.slot)) continue;
+            if (auto held = l.session->tryUse(); held.owns_lock())
+                idle.emplace_back(l.session, std::move(held));
+        }
+        if (idle.empty()) continue;
+        // Ending a session leaves this list (detach), which takes the lock.
+        lock.unlock();
+        for (auto& [session, held] : idle) {
+            try {
+                session->killedHere();
+            } catch (const std::exception&) {
+                // Its connection is closed whatever failed on the way.
+            }
+        }
+        idle.clear();
+        lock.lock();
+    }
 }
 
 } // namespace zu::db::embedded

@@ -9,8 +9,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -67,12 +69,19 @@ public:
     void attach(int sid, EmbeddedSession* session);
     void detach(int sid);
     EmbeddedSession* local(int sid);
+    // A session of this process was killed by another thread: roll it back now rather than at the next
+    // look.
+    void killedElsewhere();
     JobQueue& jobs() { return *m_jobs; }
 
 private:
     Instance(QString path, QString name);
     // Starts or stops the job queue as the count of this process's sessions says.
     void followSessions();
+    // While the process has sessions here: a session killed by another process (or thread) while idle
+    // is rolled back and ended from this thread, so that its writer lock goes at once as on a server,
+    // not at the program's next call. Job sessions are left to notice it at their next call.
+    void watchKills();
 
     QString m_path;
     QString m_name;
@@ -81,7 +90,14 @@ private:
     QHash<QString, std::shared_ptr<const Translation>> m_translations;
     std::unique_ptr<SessionRegistry> m_registry;
     std::unique_ptr<SqlArea> m_sqlArea;
-    QHash<int, EmbeddedSession*> m_local;
+    struct Local {
+        EmbeddedSession* session = nullptr;
+        int slot = -1; // in the registry
+    };
+    QHash<int, Local> m_local;
+    std::thread m_watcher;
+    std::condition_variable m_watcherWake;
+    bool m_watcherStop = false;
     int m_userSessions = 0;
     std::mutex m_jobsControl;
     std::unique_ptr<JobQueue> m_jobs;

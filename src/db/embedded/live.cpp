@@ -61,6 +61,7 @@ void EmbeddedSession::tearDown() {
 }
 
 void EmbeddedSession::killedHere() {
+    const auto held = use();
     tearDown();
 }
 
@@ -235,10 +236,14 @@ void EmbeddedSession::killSession(const QString& target) {
     case SessionRegistry::KillResult::Killed:
         break;
     }
-    // A session of this process (and thread) loses its transaction at once; one elsewhere at its next call.
-    if (EmbeddedSession* victim = m_instance->local(sid);
-        victim && victim != this && victim->m_thread == QThread::currentThread())
-        victim->killedHere();
+    // A session of this thread loses its transaction at once, one of another thread of this process as
+    // soon as it is between calls; another process's watcher ends its own within a tenth of a second.
+    if (EmbeddedSession* victim = m_instance->local(sid); victim && victim != this) {
+        if (victim->m_thread == QThread::currentThread())
+            victim->killedHere();
+        else
+            m_instance->killedElsewhere();
+    }
 }
 
 std::shared_ptr<const LiveRows> EmbeddedSession::liveRows(const SystemView& view) {

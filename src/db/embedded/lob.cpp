@@ -10,6 +10,8 @@ namespace zu::db::embedded {
 
 QString EmbeddedLob::read() {
     auto s = session();
+    const auto inUse = s->use();
+    s->checkOpen();
     Stmt q(s->db(),
            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoteName(m_column), quoteName(m_table)));
     q.bind(1, m_rowid);
@@ -18,6 +20,8 @@ QString EmbeddedLob::read() {
 
 void EmbeddedLob::write(const QString& text) {
     auto s = session();
+    const auto inUse = s->use();
+    s->checkOpen();
     s->drainCursors();
     s->beginWrite();
     sqlite3_stmt* st = s->acquire(
@@ -34,7 +38,6 @@ void EmbeddedLob::write(const QString& text) {
 std::shared_ptr<EmbeddedSession> EmbeddedLob::session() {
     auto s = m_session.lock();
     if (!s) raiseOra(ora::nonexistentLob);
-    s->checkOpen();
     return s;
 }
 

@@ -40,6 +40,7 @@ EmbeddedSession::EmbeddedSession(std::shared_ptr<Instance> instance, const QStri
 }
 
 EmbeddedSession::~EmbeddedSession() {
+    const auto held = use();
     if (m_db) logOff(false);
 }
 
@@ -107,7 +108,14 @@ void EmbeddedSession::beginWrite(qint64 object) {
         m_waiting = false;
         if (m_live.slot >= 0) m_instance->registry().setWaiting(m_live.slot, false);
     }
-    if (!ok) raise();
+    if (!ok) {
+        // Killed while waiting: the wait ends with the kill, and the session with the next call.
+        if (m_live.slot >= 0 && m_instance->registry().killed(m_live.slot)) {
+            m_killReported = true;
+            raiseOra(ora::sessionKilled);
+        }
+        raise();
+    }
     m_transactionStartMs = QDateTime::currentMSecsSinceEpoch();
     // Holding the writer lock, the session is the one that shows the instance's locked rows.
     if (m_live.slot >= 0) m_xid = m_instance->registry().beginTransaction(m_live.slot, rollbackSegment());
@@ -261,6 +269,7 @@ bool EmbeddedSession::control(sqlite3_stmt* stmt) {
 int EmbeddedSession::busy(void* self, int count) {
     // Up to 10 s, in steps that grow from 1 to 50 ms, as SQLite's own busy timeout does.
     auto* s = static_cast<EmbeddedSession*>(self);
+    if (s->m_live.slot >= 0 && s->m_instance->registry().killed(s->m_live.slot)) return 0;
     if (count == 0 && !s->m_waiting) {
         s->m_waiting = true;
         if (s->m_live.slot >= 0) s->m_instance->registry().setWaiting(s->m_live.slot, true, s->m_waitObject);

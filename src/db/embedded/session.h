@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -81,8 +82,15 @@ public:
     bool markedKilled() const;
     // ALTER SYSTEM KILL SESSION 'sid,serial#' [IMMEDIATE].
     void killSession(const QString& target);
-    // Called by another session of this process that killed this one: its work is rolled back now.
+    // Called by another session of this process that killed this one, or by the process's watcher for a
+    // kill from elsewhere: its work is rolled back now.
     void killedHere();
+    // Held while the program uses the session (a call, a fetch, a commit, closing a cursor), so that the
+    // watcher that ends a killed session never does it in the middle of one.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> use() { return std::unique_lock(m_use); }
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> tryUse() {
+        return std::unique_lock(m_use, std::try_to_lock);
+    }
     // The rows of a live view as this call sees them: made at the first reading in the call, then the
     // same for every reading until the next call (joins and subqueries read one picture).
     std::shared_ptr<const LiveRows> liveRows(const SystemView& view);
@@ -207,6 +215,7 @@ private:
     std::shared_ptr<LiveState> m_liveState;
     QHash<const SystemView*, std::shared_ptr<const LiveRows>> m_liveRows;
     QThread* m_thread; // a kill from this thread may roll the session back at once
+    std::recursive_mutex m_use;
     Tracer m_tracer{*this};
 };
 

@@ -74,6 +74,47 @@ TEST(Formats, DatesFormatByMask) {
     EXPECT_THROW(formatDate(d, QStringLiteral("DD.XX")), zu::db::EOracleError);
 }
 
+TEST(Formats, TheStoredDateFormReadsAndWritesItsWholeRange) {
+    struct Case {
+        const char* text;
+        QDateTime date; // invalid: the text is not the stored form
+    };
+    const Case cases[] = {
+        {"0001-01-01 00:00:00", {QDate(1, 1, 1), QTime(0, 0), Qt::UTC}},
+        {"9999-12-31 23:59:59", {QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC}},
+        {"2024-02-29 12:00:01", {QDate(2024, 2, 29), QTime(12, 0, 1), Qt::UTC}},
+        {"2023-02-29 12:00:01", {}},
+        {"2024-13-01 00:00:00", {}},
+        {"2024-03-05 24:00:00", {}},
+        {"2024-03-05T14:07:09", {}},
+        {"2024-03-05 14:07:0x", {}},
+        {"2024-03-05 14:07:9", {}},
+        {" 2024-03-05 14:07:09", {}},
+        {"+024-03-05 14:07:09", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray utf8(c.text);
+        const std::optional<QDateTime> wide = parseIso(QString::fromLatin1(utf8));
+        const std::optional<QDateTime> narrow = parseIsoUtf8(utf8.constData(), utf8.size());
+        EXPECT_EQ(wide.has_value(), c.date.isValid());
+        EXPECT_EQ(narrow.has_value(), c.date.isValid());
+        if (!c.date.isValid()) continue;
+        EXPECT_EQ(*wide, c.date);
+        EXPECT_EQ(*narrow, c.date);
+        EXPECT_EQ(isoDate(c.date), QString::fromLatin1(utf8));
+        char chars[19];
+        ASSERT_TRUE(isoDateUtf8(c.date, chars));
+        EXPECT_EQ(QByteArray(chars, 19), utf8);
+    }
+    // What the stored form cannot show is shown as before, never as garbage.
+    char chars[19];
+    EXPECT_FALSE(isoDateUtf8(QDateTime(), chars));
+    EXPECT_FALSE(isoDateUtf8(QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC), chars));
+    EXPECT_EQ(isoDate(QDateTime(QDate(10000, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+              QStringLiteral("10000-01-02 03:04:05"));
+}
+
 TEST(Formats, DatesParseLenientlyAsOracleWithoutFx) {
     const QDate today(2026, 6, 15);
     struct Case {

@@ -715,6 +715,22 @@ TEST_F(Live, ApplicationInfoAndCallStateShowInVSessionAcrossProcesses) {
     EXPECT_GE(idleSeconds(), 1);
 }
 
+TEST_F(Live, ALiveViewGivesEveryCharacterBack) {
+    // One, two, three and four bytes of UTF-8 (a character outside the basic plane), read back through a
+    // live view as its own text and as text the query makes of it.
+    auto sys = instance->logOn(QStringLiteral("SYSTEM"));
+    const QString info = QStringLiteral("a Ž € ☃ ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" z");
+    TOracleQuery q(sys.get());
+    q.SQL = QStringList{QStringLiteral("begin dbms_application_info.set_client_info(:c); end;")};
+    q.DeclareVariable(QStringLiteral("c"), otString);
+    q.SetVariable(QStringLiteral("c"), info);
+    q.Execute();
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select client_info, '<' || client_info || '>' from v$session "
+                                             "where sid = %1")
+                                  .arg(sidOf(*sys))),
+              QStringList{info + QStringLiteral("|<") + info + u'>'});
+}
+
 namespace {
 
 // ARDA_UTIL.SHOWLOCK as the lock page calls it.

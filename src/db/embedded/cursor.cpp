@@ -85,10 +85,13 @@ Value columnValue(sqlite3_stmt* stmt, int column, const SqlType& type) {
     }
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const QString text = QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
         if (type.type == DataType::Date) {
-            if (auto d = parseIso(text)) return Value(*d);
-        } else if (type.type == DataType::Number) {
+            if (auto d = parseIsoUtf8(p, bytes)) return Value(*d);
+            return Value(QString::fromUtf8(p, bytes));
+        }
+        const QString text = QString::fromUtf8(p, bytes);
+        if (type.type == DataType::Number) {
             if (auto n = parseNumber(text)) {
                 if (const qint64* i = std::get_if<qint64>(&*n)) return Value(*i);
                 return Value(std::get<double>(*n));

@@ -92,9 +92,14 @@ template <typename Out> void storeValue(const Value& v, Out& out) {
     case Value::Kind::Boolean:
         out.integer(v.boolean() ? 1 : 0);
         return;
-    case Value::Kind::Date:
-        out.text(isoDate(v.dateTime()).toUtf8());
+    case Value::Kind::Date: {
+        char chars[19];
+        if (isoDateUtf8(v.dateTime(), chars))
+            out.text(QByteArray::fromRawData(chars, 19));
+        else
+            out.text(isoDate(v.dateTime()).toUtf8());
         return;
+    }
     case Value::Kind::Raw:
         if (v.raw().isEmpty())
             out.null();

@@ -75,7 +75,33 @@ QString pad(qint64 v, int width, bool fill) {
 
 } // namespace
 
+bool isoDateUtf8(const QDateTime& d, char* out) {
+    const QDate date = d.date();
+    const QTime time = d.time();
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999) return false;
+    // Every date a stored value or a view shows passes here: digits by hand, no formatting machinery.
+    auto two = [out](int at, int v) {
+        out[at] = static_cast<char>('0' + v / 10);
+        out[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, date.year() / 100);
+    two(2, date.year() % 100);
+    out[4] = '-';
+    two(5, date.month());
+    out[7] = '-';
+    two(8, date.day());
+    out[10] = ' ';
+    two(11, time.hour());
+    out[13] = ':';
+    two(14, time.minute());
+    out[16] = ':';
+    two(17, time.second());
+    return true;
+}
+
 QString isoDate(const QDateTime& d) {
+    char chars[19];
+    if (isoDateUtf8(d, chars)) return QString::fromLatin1(chars, 19);
     const QDate date = d.date();
     const QTime time = d.time();
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
@@ -87,17 +113,33 @@ QString isoDate(const QDateTime& d) {
         .arg(time.second(), 2, 10, QChar(u'0'));
 }
 
-std::optional<QDateTime> parseIso(QStringView t) {
-    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' || t[16] != u':')
+namespace {
+
+template <typename Char> std::optional<QDateTime> parseIsoChars(const Char* t, qsizetype size) {
+    if (size != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
         return std::nullopt;
-    auto num = [&](int from, int len, bool* ok) { return t.mid(from, len).toInt(ok); };
-    bool ok[6] = {};
-    const QDate date(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-    const QTime time(num(11, 2, &ok[3]), num(14, 2, &ok[4]), num(17, 2, &ok[5]));
-    for (bool b : ok)
-        if (!b) return std::nullopt;
+    int v[6] = {};
+    static constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k) {
+        for (int i = kAt[k], end = kAt[k] + (k == 0 ? 4 : 2); i < end; ++i) {
+            if (t[i] < '0' || t[i] > '9') return std::nullopt;
+            v[k] = v[k] * 10 + static_cast<int>(t[i] - '0');
+        }
+    }
+    const QDate date(v[0], v[1], v[2]);
+    const QTime time(v[3], v[4], v[5]);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIso(QStringView t) {
+    return parseIsoChars(t.utf16(), t.size());
+}
+
+std::optional<QDateTime> parseIsoUtf8(const char* text, qsizetype size) {
+    return parseIsoChars(text, size);
 }
 
 QString formatDate(const QDateTime& d, const QString& mask) {

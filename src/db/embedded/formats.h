@@ -10,7 +10,12 @@ namespace zu::db::embedded {
 
 // Dates are stored as "YYYY-MM-DD HH:MM:SS" so that they sort and compare as text.
 QString isoDate(const QDateTime& d);
+// The same 19 characters as UTF-8 into out, without a text in between; false for a date that form cannot
+// show (invalid, or a year outside 1..9999), which isoDate shows as it can.
+bool isoDateUtf8(const QDateTime& d, char* out);
 std::optional<QDateTime> parseIso(QStringView text);
+// parseIso of the stored form as SQLite gives it.
+std::optional<QDateTime> parseIsoUtf8(const char* text, qsizetype size);
 
 // TO_CHAR(date, mask). Raises ORA-01821 for an element it does not know.
 QString formatDate(const QDateTime& d, const QString& mask);

@@ -77,8 +77,51 @@ struct LiveCursor : sqlite3_vtab_cursor {
     size_t at = 0;
 };
 
+// A text handed to SQLite in a buffer SQLite then owns: neither side copies it again. Marked as ending in
+// a zero (length -1) unless it holds one, so that reading it as text does not copy it either.
+void resultText(sqlite3_context* ctx, QStringView text) {
+    const qsizetype n = text.size();
+    auto* out = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(n) * 3 + 1));
+    if (!out) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    char* p = out;
+    bool zero = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            zero = zero || c == 0;
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            if (QChar::isSurrogate(c)) c = QChar::ReplacementCharacter; // as QString::toUtf8
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    *p = 0;
+    if (zero)
+        sqlite3_result_text64(ctx, out, static_cast<sqlite3_uint64>(p - out), sqlite3_free, SQLITE_UTF8);
+    else
+        sqlite3_result_text(ctx, out, -1, sqlite3_free);
+}
+
 // A column's value as the engine stores values, so that the view reads as a table filled with them would.
 void resultStored(sqlite3_context* ctx, const Value& v) {
+    if (v.kind() == Value::Kind::Text && !v.text().isEmpty()) {
+        resultText(ctx, v.text());
+        return;
+    }
     struct Result {
         sqlite3_context* ctx;
         void null() { sqlite3_result_null(ctx); }
@@ -161,7 +204,7 @@ int liveEof(sqlite3_vtab_cursor* c) {
 
 int liveColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int column) {
     const auto* cursor = static_cast<LiveCursor*>(c);
-    resultStored(ctx, cursor->rows->row(cursor->at)[static_cast<size_t>(column)]);
+    resultStored(ctx, cursor->rows->cell(cursor->at, static_cast<size_t>(column)));
     return SQLITE_OK;
 }
 
@@ -211,21 +254,37 @@ void LiveRows::add(std::initializer_list<Cell> cells) {
 }
 
 void LiveRows::add(const std::vector<Cell>& cells) {
+    addRow(cells);
+}
+
+void LiveRows::add(std::vector<Cell>&& cells) {
+    addRow(std::move(cells));
+}
+
+template <typename Cells> void LiveRows::addRow(Cells&& cells) {
     const size_t n = m_view.columns.size();
-    std::vector<Value> row(n);
+    const size_t base = m_cells.size();
+    m_cells.resize(base + n);
     size_t next = 0; // rows usually name their columns in the view's order
-    for (const auto& [name, value] : cells) {
+    for (auto& cell : cells) {
+        const char* name = cell.first;
         size_t i = next;
         if (i >= n || std::strcmp(m_view.columns[i].name, name) != 0) {
             i = 0;
             while (i < n && std::strcmp(m_view.columns[i].name, name) != 0)
                 ++i;
-            if (i == n) raiseOra(ora::internalView, QLatin1String(m_view.name), QLatin1String(name));
+            if (i == n) {
+                m_cells.resize(base);
+                raiseOra(ora::internalView, QLatin1String(m_view.name), QLatin1String(name));
+            }
         }
-        row[i] = value;
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(cell)>>)
+            m_cells[base + i] = cell.second;
+        else
+            m_cells[base + i] = std::move(cell.second);
         next = i + 1;
     }
-    m_rows.push_back(std::move(row));
+    ++m_size;
 }
 
 const std::vector<SystemView>& systemViews() {

@@ -60,13 +60,19 @@ public:
     // raises ORA-00600.
     void add(std::initializer_list<Cell> cells);
     void add(const std::vector<Cell>& cells);
+    // The same, taking the values over (a view with many text columns copies none of them).
+    void add(std::vector<Cell>&& cells);
 
-    size_t size() const { return m_rows.size(); }
-    const std::vector<Value>& row(size_t i) const { return m_rows[i]; }
+    size_t size() const { return m_size; }
+    const Value& cell(size_t row, size_t column) const {
+        return m_cells[row * m_view.columns.size() + column];
+    }
 
 private:
+    template <typename Cells> void addRow(Cells&& cells);
     const SystemView& m_view;
-    std::vector<std::vector<Value>> m_rows;
+    std::vector<Value> m_cells; // row after row: one allocation for all, not one per row
+    size_t m_size = 0;
 };
 
 const std::vector<SystemView>& systemViews();

@@ -1,3 +1,4 @@
+#include "db/embedded/formats.h"
 #include "db/embedded/instance.h"
 #include "db/embedded/session.h"
 #include "db/embedded/sqlite.h"
@@ -5,7 +6,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <cstdio>
 #include <map>
 
 // The views of the shared SQL area: the statements every process ran on the instance with their counts,
@@ -40,13 +40,10 @@ QDateTime wallClock(qint64 ms, qint64 offsetMs) {
 }
 
 QString loadTime(qint64 ms, qint64 offsetMs) {
-    const QDateTime t = wallClock(ms, offsetMs);
-    const QDate d = t.date();
-    const QTime h = t.time();
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d/%02d:%02d:%02d", d.year(), d.month(), d.day(), h.hour(),
-                  h.minute(), h.second());
-    return QString::fromLatin1(text);
+    char text[19]; // 'YYYY-MM-DD/HH24:MI:SS': the stored date form with another separator
+    if (!isoDateUtf8(wallClock(ms, offsetMs), text)) return {};
+    text[10] = '/';
+    return QString::fromLatin1(text, 19);
 }
 
 qint64 sharableMem(const SqlArea::Statement& s) {
@@ -74,6 +71,8 @@ SqlArea& areaOf(const LiveState& state) {
 }
 
 void statementRows(const LiveState& state, LiveRows& out, bool children) {
+    // Texts every row shares, made once.
+    static const QString kChoose = QStringLiteral("CHOOSE"), kNo = QStringLiteral("N");
     SqlArea& area = areaOf(state);
     const QHash<quint32, Use> uses = usesOf(state, area);
     const qint64 offsetMs = QDateTime::fromMSecsSinceEpoch(state.nowMs).offsetFromUtc() * qint64(1000);
@@ -101,7 +100,7 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
             {"BUFFER_GETS", c[SqlArea::BufferGets]},
             {"ROWS_PROCESSED", c[SqlArea::Rows]},
             {"COMMAND_TYPE", s.command},
-            {"OPTIMIZER_MODE", "CHOOSE"},
+            {"OPTIMIZER_MODE", kChoose},
             {"PARSING_USER_ID", userId},
             {"PARSING_SCHEMA_ID", userId},
             {"KEPT_VERSIONS", 0},
@@ -112,7 +111,7 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
             {"ACTION_HASH", 0},
             {"CPU_TIME", c[SqlArea::CpuUs]},
             {"ELAPSED_TIME", c[SqlArea::ElapsedUs]},
-            {"IS_OBSOLETE", "N"},
+            {"IS_OBSOLETE", kNo},
             {"LAST_LOAD_TIME", loadTime(s.lastLoadMs, offsetMs)},
             {"LAST_ACTIVE_TIME",
              [&] {
@@ -125,7 +124,7 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
             cells.emplace_back("CHILD_NUMBER", 0);
             cells.emplace_back("CHILD_ADDRESS", addr);
         }
-        out.add(cells);
+        out.add(std::move(cells));
     }
 }
 

@@ -206,6 +206,24 @@ TEST_F(SqlAreaTest, RowsOfDmlAndABlockCountForTheirStatements) {
     execute(*zula, QStringLiteral("rollback"));
 }
 
+TEST_F(SqlAreaTest, FetchesAndTheMemoryOfAStatementAreCounted) {
+    // A query of two rows read to its end twice: three fetch calls each (the last finds no row); a DML
+    // statement fetches nothing. Each prepared statement took memory of its own.
+    const QString query = QStringLiteral("select sifra2 from t2 where sifra2 in (1, 2) order by 1");
+    const QString update = QStringLiteral("update t2 set code_2 = code_2 where sifra2 = 1");
+    auto zula = instance->logOn();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(queryRows(*zula, query), (QStringList{"1", "2"}));
+    execute(*zula, update);
+    zula->Rollback();
+    for (const char* view : {"v$sql", "v$sqlarea"})
+        EXPECT_EQ(queryRows(*zula, QStringLiteral("select executions, fetches, sign(persistent_mem) from %1 "
+                                                  "where sql_text in ('%2', '%3') order by command_type")
+                                       .arg(QLatin1String(view), query, update)),
+                  (QStringList{"2|6|1", "1|0|1"}))
+            << view;
+}
+
 TEST_F(SqlAreaTest, CommandTypesAreOracles) {
     const struct {
         const char* sql;

@@ -277,6 +277,57 @@ TEST_F(Trace, AlterSessionTracesTheOwnSession) {
     EXPECT_TRUE(more.contains(QStringLiteral("where id = 3")));
 }
 
+TEST_F(Trace, FailingCallsLeaveTheirErrorInTheFile) {
+    instance->run(QStringLiteral("create table zula.traced_key (id number(5) primary key);\n"
+                                 "insert into zula.traced_key values (1);\ncommit;\n"));
+    auto system = instance->logOn(QStringLiteral("SYSTEM"));
+    const QStringList id = sessionOf(*system, QStringLiteral("SYSTEM"));
+    ASSERT_EQ(id.size(), 3);
+    const QString path = traceFile(*system, id[2]);
+    QFile::remove(path);
+    execute(*system, QStringLiteral("alter session set sql_trace = true"));
+    struct Case {
+        const char* sql;
+        int code;
+        bool parsed; // failed running, not before
+    };
+    const Case cases[] = {
+        {"select * from zula.no_such_table", 942, false},
+        {"insert into zula.traced_key values (1)", 1, true},
+        {"select id from zula.traced where no_such_column = 1", 904, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(errorOf(*system, QString::fromLatin1(c.sql))
+                        .startsWith(QStringLiteral("ORA-%1").arg(c.code, 5, 10, QChar(u'0'))))
+            << c.sql;
+    // After the errors the session goes on being traced.
+    EXPECT_EQ(queryRows(*system, QStringLiteral("select count(*) from zula.traced")), QStringList{"3"});
+    execute(*system, QStringLiteral("alter session set sql_trace = false"));
+    const QString text = readAll(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromLatin1(c.sql);
+        if (c.parsed) {
+            // Its text as a parsed cursor, its EXEC, then the error of that cursor.
+            const QRegularExpression parsed(
+                QStringLiteral("PARSING IN CURSOR #(\\d+) [^\n]*\n") + QRegularExpression::escape(sql) +
+                QStringLiteral("\nEND OF STMT\n(?:.*\n)*?EXEC #\\1:[^\n]*\nERROR #\\1:err=%1 tim=\\d+\n")
+                    .arg(c.code));
+            EXPECT_TRUE(parsed.match(text).hasMatch()) << text.toStdString();
+        } else {
+            const QRegularExpression error(
+                QStringLiteral("PARSE ERROR #\\d+:len=%1 dep=0 uid=\\d+ oct=3 lid=\\d+ "
+                               "tim=\\d+ err=%2\n")
+                    .arg(sql.size())
+                    .arg(c.code) +
+                QRegularExpression::escape(sql) + u'\n');
+            EXPECT_TRUE(error.match(text).hasMatch()) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(lines(text, QStringLiteral("PARSE ERROR #")), 2);
+    EXPECT_EQ(lines(text, QStringLiteral("ERROR #")), 1);
+}
+
 TEST_F(Trace, AnUnwritableTraceFolderLeavesANoteInTheAlertLog) {
     auto system = instance->logOn(QStringLiteral("SYSTEM"));
     Probe probe(*instance, QStringLiteral("ZULA"));

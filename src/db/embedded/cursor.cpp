@@ -143,6 +143,7 @@ EmbeddedCursor::~EmbeddedCursor() {
 
 void EmbeddedCursor::releaseStatement() {
     if (!m_stmt) return;
+    countMemory(m_stmt);
     m_session->removeCursor(this);
     m_session->release(m_stmt);
     m_stmt = nullptr;
@@ -150,7 +151,19 @@ void EmbeddedCursor::releaseStatement() {
     m_read = 0;
 }
 
+void EmbeddedCursor::countFetches() {
+    if (!m_fetches) return;
+    m_session->instance().sqlArea().add(m_statement, SqlArea::Fetches, m_fetches);
+    m_fetches = 0;
+}
+
+void EmbeddedCursor::countMemory(sqlite3_stmt* stmt) {
+    m_session->instance().sqlArea().atLeast(m_statement, SqlArea::PersistentMem,
+                                            sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_MEMUSED, 0));
+}
+
 void EmbeddedCursor::reset() {
+    countFetches();
     releaseStatement();
     m_buffered.clear();
 }
@@ -201,17 +214,19 @@ bool EmbeddedCursor::fetch(std::vector<Value>& row) {
     const auto held = m_session->use();
     m_session->checkKilled();
     TraceFetch trace(*this);
+    ++m_fetches;
     if (!m_buffered.empty()) {
         row = std::move(m_buffered.front());
         m_buffered.pop_front();
         ++m_rows;
         return true;
     }
-    if (!m_stmt) return false;
-    if (readRow(row)) {
+    if (m_stmt && readRow(row)) {
         ++m_rows;
         return true;
     }
+    // The last fetch, which finds no more rows: the statement's fetches show now.
+    countFetches();
     return false;
 }
 
@@ -226,6 +241,15 @@ void EmbeddedCursor::execute(std::vector<driver::Bind>& binds) {
         ~CallEnd() { c->m_session->endCall(c->m_kind == driver::StatementKind::Dml ? c->m_rows : 0); }
     } callEnd{this};
     TraceExec trace(*this, binds);
+    try {
+        run(binds, trace);
+    } catch (const zu::Error& e) {
+        trace.failed(e);
+        throw;
+    }
+}
+
+void EmbeddedCursor::run(std::vector<driver::Bind>& binds, TraceExec& trace) {
     m_rows = 0;
     m_kind = driver::StatementKind::Other;
     // The last translation stays while the dictionary and the variables' names and types are the same.
@@ -350,6 +374,7 @@ void EmbeddedCursor::runDml(std::vector<driver::Bind>& binds) {
         }
     }
     m_rows = sqlite3_changes(m_session->db());
+    countMemory(st);
     extent.check();
 }
 

@@ -32,6 +32,12 @@ private:
     friend class TraceExec;
     friend class TraceFetch;
     void reset();
+    // Hands the fetch calls made so far to the statement's counters.
+    void countFetches();
+    // The memory the prepared statement took, for the statement's counters.
+    void countMemory(sqlite3_stmt* stmt);
+    // What execute does once the call is under way.
+    void run(std::vector<driver::Bind>& binds, TraceExec& trace);
     void releaseStatement();
     void runQuery(const std::vector<driver::Bind>& binds);
     void runDml(std::vector<driver::Bind>& binds);
@@ -50,6 +56,7 @@ private:
     SqlArea::Ref m_statement; // in the shared SQL area
     qint64 m_read = 0;        // rows read from SQLite and not counted for the statement yet
     int m_openPlace = -1;     // among the session's open cursors
+    qint64 m_fetches = 0;     // fetch calls not counted for the statement yet
 };
 
 // Releases a statement however the block is left.

@@ -15,7 +15,7 @@ namespace zu::db::embedded {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'D', 'B', 'S', 'Q', 'L', 'A', 0};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2; // 2: fetches and the statements' memory counted
 constexpr quint32 kFree = 0, kLoading = 1, kLoaded = 2;
 constexpr quint32 kChunksPerStatement = 3; // the pool of text chunks: about 768 bytes a statement
 constexpr quint32 kMaxStatements = 1u << 20;
@@ -523,6 +523,16 @@ void SqlArea::add(Ref ref, const Counters& counters) {
     if (at(e->generation).load(std::memory_order_acquire) != ref.generation) return;
     for (int k = 0; k < CounterCount; ++k)
         if (counters[size_t(k)]) at(e->counters[k]).fetch_add(counters[size_t(k)], std::memory_order_relaxed);
+}
+
+void SqlArea::atLeast(Ref ref, Counter counter, qint64 n) {
+    if (!ref.valid() || quint32(ref.slot) >= header()->capacity) return;
+    Entry* e = entry(quint32(ref.slot));
+    if (at(e->generation).load(std::memory_order_acquire) != ref.generation) return;
+    auto value = at(e->counters[counter]);
+    for (qint64 now = value.load(std::memory_order_relaxed);
+         now < n && !value.compare_exchange_weak(now, n, std::memory_order_relaxed);)
+        ;
 }
 
 void SqlArea::invalidate(qint64 objectId) {

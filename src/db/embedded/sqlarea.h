@@ -37,6 +37,8 @@ public:
         Sorts,
         CpuUs,
         ElapsedUs,
+        Fetches,
+        PersistentMem, // the largest a prepared statement of it took (kept by atLeast, not added)
         CounterCount
     };
     using Counters = std::array<qint64, CounterCount>;
@@ -85,6 +87,8 @@ public:
     Ref executed(const QString& text, quint32 hash, Ref hint, const Load& load);
     void add(Ref ref, Counter counter, qint64 n);
     void add(Ref ref, const Counters& counters);
+    // Raises the counter to n when it is below.
+    void atLeast(Ref ref, Counter counter, qint64 n);
 
     // DDL changed the object: the statements that use it must be loaded again.
     void invalidate(qint64 objectId);

@@ -533,6 +533,46 @@ void TraceExec::ready(bool parsed) {
     m_measure.start(s);
 }
 
+void TraceExec::failed(const zu::Error& error) {
+    if (!m_tracer || !m_tracer->on()) return;
+    EmbeddedSession& s = *m_cursor.m_session;
+    const auto* ora = dynamic_cast<const EOracleError*>(&error);
+    const int code = ora ? ora->ErrorCode() : EOracleError::codeOf(error.message());
+    Tracer& t = *m_tracer;
+    if (m_number >= 0) {
+        const qint64 rows = m_cursor.m_kind == driver::StatementKind::Dml ? m_cursor.m_rows : 0;
+        t.write(QStringLiteral("EXEC #%1:%2\nERROR #%1:err=%3 tim=%4\n")
+                    .arg(m_number)
+                    .arg(m_measure.figures(s, 0, rows, s.inTransaction()))
+                    .arg(code)
+                    .arg(monotonicMicros()));
+        m_number = -1;
+        return;
+    }
+    // Not parsed: the cursor gets its number, and its text follows the error line; a later parse that
+    // succeeds shows the text again.
+    int n = -1;
+    if (auto it = t.m_numbers.constFind(&m_cursor); it != t.m_numbers.cend()) {
+        n = *it;
+    } else if (!t.m_free.empty()) {
+        n = t.m_free.back();
+        t.m_free.pop_back();
+    } else {
+        n = t.m_next++;
+    }
+    t.m_numbers.insert(&m_cursor, n);
+    const QString text = maskPasswords(m_cursor.m_sql);
+    t.write(QStringLiteral("=====================\n"
+                           "PARSE ERROR #%1:len=%2 dep=0 uid=%3 oct=%4 lid=%3 tim=%5 err=%6\n%7\n")
+                .arg(n)
+                .arg(text.size())
+                .arg(s.userId())
+                .arg(commandType(m_cursor.m_sql))
+                .arg(monotonicMicros())
+                .arg(code)
+                .arg(text));
+}
+
 TraceExec::~TraceExec() {
     // Switched off during the call (ALTER SESSION), or the session ended: nothing more.
     if (!m_tracer || !m_tracer->on() || m_number < 0) return;

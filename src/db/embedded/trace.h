@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/core/driver.h"
+#include "ground/error.h"
 
 #include <QHash>
 #include <QString>
@@ -77,6 +78,9 @@ public:
     TraceExec& operator=(const TraceExec&) = delete;
     // The statement is about to run, translated (parsed) just now or before.
     void ready(bool parsed);
+    // The call failed: a PARSE ERROR (with the text) when it failed before running, else its EXEC and an
+    // ERROR line.
+    void failed(const zu::Error& error);
 
 private:
     EmbeddedCursor& m_cursor;

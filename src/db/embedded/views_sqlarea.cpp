@@ -86,10 +86,12 @@ void statementRows(const LiveState& state, LiveRows& out, bool children) {
         std::vector<LiveRows::Cell> cells = {
             {"SQL_TEXT", s.text.left(1000)},
             {"SHARABLE_MEM", sharableMem(s)},
+            {"PERSISTENT_MEM", c[SqlArea::PersistentMem]},
             {"SORTS", c[SqlArea::Sorts]},
             {children ? "LOADED_VERSIONS" : "VERSION_COUNT", 1},
             {"OPEN_VERSIONS", use.opening ? 1 : 0},
             {"USERS_OPENING", use.opening},
+            {"FETCHES", c[SqlArea::Fetches]},
             {"EXECUTIONS", c[SqlArea::Executions]},
             {"USERS_EXECUTING", use.executing},
             {"LOADS", c[SqlArea::Loads]},
@@ -365,10 +367,12 @@ std::vector<ViewColumn> statementColumns(bool children) {
     std::vector<ViewColumn> out = {
         {"SQL_TEXT", "VARCHAR2(1000)", nullptr},
         {"SHARABLE_MEM", "NUMBER", nullptr},
+        {"PERSISTENT_MEM", "NUMBER", nullptr},
         {"SORTS", "NUMBER", nullptr},
         {children ? "LOADED_VERSIONS" : "VERSION_COUNT", "NUMBER", nullptr},
         {"OPEN_VERSIONS", "NUMBER", nullptr},
         {"USERS_OPENING", "NUMBER", nullptr},
+        {"FETCHES", "NUMBER", nullptr},
         {"EXECUTIONS", "NUMBER", nullptr},
         {"USERS_EXECUTING", "NUMBER", nullptr},
         {"LOADS", "NUMBER", nullptr},
@@ -429,8 +433,8 @@ std::vector<ViewColumn> cursorColumns(bool global) {
 
 std::vector<SystemView> sqlAreaViews() {
     return {
-        live("V$SQL", 13, statementColumns(true), sqlRows),
-        live("V$SQLAREA", 13, statementColumns(false), sqlAreaRows),
+        live("V$SQL", 19, statementColumns(true), sqlRows),
+        live("V$SQLAREA", 19, statementColumns(false), sqlAreaRows),
         live("V$SQLTEXT", 13, textColumns(), sqlTextRows),
         live("V$SQLTEXT_WITH_NEWLINES", 13, textColumns(), sqlTextNewlineRows),
         live("V$OPEN_CURSOR", 13, cursorColumns(false), openCursorRows),

@@ -1,7 +1,8 @@
 // The Oracle client driver's own cost: 100,000 single-row inserts with binds, and a 100,000-row fetch with
 // fetch size 100, once through the embedded driver and once through the client driver over the stand-in
 // client library (which runs the same engine underneath). The ratios are printed at the end.
-// Run: build/bin/oci_bench (configure with -DZU_BUILD_BENCH=ON; the stand-in is built with the tests).
+// Run: build/bin/oci_bench [--benchmark_repetitions=5] (configure with -DZU_BUILD_BENCH=ON; the stand-in is
+// built with the tests).
 #include "db/embedded/instance.h"
 #include "db/instances.h"
 #include "db/oracle.h"
@@ -117,33 +118,43 @@ void Fetch(benchmark::State& state, bool client) {
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
-// Prints the client driver's rate next to the embedded driver's after the runs.
+// Prints the client driver's cost next to the embedded driver's after the runs: CPU time per statement
+// (or per fetched row), the best of the repetitions, since on a shared machine the real time mostly
+// measures the neighbours; the real-time ratio follows for comparison.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
             auto it = r.counters.find("rows/s");
-            if (it != r.counters.end()) m_rates[r.benchmark_name()] = it->second.value;
+            if (it == r.counters.end() || it->second.value <= 0) continue;
+            const double rows = it->second.value * r.real_accumulated_time;
+            Best& b = m_best[r.run_name.function_name];
+            b.cpu = std::min(b.cpu, r.cpu_accumulated_time / rows);
+            b.real = std::min(b.real, r.real_accumulated_time / rows);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const char* kind : {"Insert", "Fetch"}) {
-            double embedded = 0, client = 0;
-            for (const auto& [name, rate] : m_rates) {
-                if (name.find(std::string("Embedded/") + kind) == 0) embedded = rate;
-                if (name.find(std::string("Client/") + kind) == 0) client = rate;
-            }
-            if (embedded > 0 && client > 0)
-                std::cout << kind << ": embedded driver " << static_cast<long>(embedded)
-                          << " rows/s, client driver over the stand-in " << static_cast<long>(client)
-                          << " rows/s: the client layer adds " << (embedded / client - 1) * 100 << " %\n";
+            const auto e = m_best.find(std::string("Embedded/") + kind);
+            const auto c = m_best.find(std::string("Client/") + kind);
+            if (e == m_best.end() || c == m_best.end()) continue;
+            const char* unit = std::string(kind) == "Insert" ? " per statement" : " per row";
+            std::cout << kind << ": CPU" << unit << " embedded driver " << e->second.cpu * 1e6
+                      << " us, client driver over the stand-in " << c->second.cpu * 1e6
+                      << " us: the client layer adds " << (c->second.cpu / e->second.cpu - 1) * 100
+                      << " % (real time: " << (c->second.real / e->second.real - 1) * 100 << " %)\n";
         }
     }
 
 private:
-    std::map<std::string, double> m_rates;
+    struct Best {
+        double cpu = 1e300;
+        double real = 1e300;
+    };
+    std::map<std::string, Best> m_best;
 };
 
 } // namespace

@@ -457,6 +457,56 @@ TEST_F(Client, BindsInAndOutAndAnAnonymousBlock) {
               (QStringList{"1|š", "2|ž", "3|ž"}));
 }
 
+// A statement run again keeps its binds: each run must still take exactly the values it is given, also when
+// a text outgrows the last one, turns NULL, passes 64 KB, or a variable changes its type or goes away.
+TEST_F(Client, AStatementRunAgainTakesEachNewValueWhateverItsSize) {
+    auto s = logOn();
+    zu::test::execute(*s, QStringLiteral("create table zula.t_r (k number, t varchar2(4000), doc clob)"));
+    TOracleQuery q(s.get());
+    q.SQL << QStringLiteral("insert into zula.t_r (k, t, doc) values (:k, :t, :doc)");
+    q.DeclareVariable(QStringLiteral("k"), otInteger);
+    q.DeclareVariable(QStringLiteral("t"), otString);
+    q.DeclareVariable(QStringLiteral("doc"), otCLOB);
+    const auto big = [](int n) { return QString(n, u'ž').replace(0, 1, u'A'); };
+    struct Run {
+        int k;
+        Value t, doc;
+    } runs[] = {
+        {1, QStringLiteral("a"), QStringLiteral("kratko")},
+        {2, big(1500), big(50000)}, // 100,000 bytes of UTF-8
+        {3, Value(), Value()},
+        {4, QStringLiteral("b"), big(35000)},
+        {5, QStringLiteral("c"), QStringLiteral("spet kratko")},
+    };
+    for (const Run& r : runs) {
+        q.SetVariable(QStringLiteral("k"), r.k);
+        q.SetVariable(QStringLiteral("t"), r.t);
+        q.SetVariable(QStringLiteral("doc"), r.doc);
+        q.Execute();
+    }
+    // Another type for a variable; then one variable less, which the statement still needs.
+    q.SetVariable(QStringLiteral("t"), QStringLiteral("7"));
+    q.DeclareVariable(QStringLiteral("t"), otInteger);
+    q.SetVariable(QStringLiteral("k"), 6);
+    q.SetVariable(QStringLiteral("doc"), QStringLiteral("d"));
+    q.Execute();
+    q.DeleteVariable(QStringLiteral("doc"));
+    q.SetVariable(QStringLiteral("k"), 8);
+    QString error;
+    try {
+        q.Execute();
+    } catch (const EOracleError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, QStringLiteral("ORA-01008: not all variables bound"));
+    s->Commit();
+    auto local = db.logOn();
+    EXPECT_EQ(queryRows(*local, QStringLiteral("select k, length(t), substr(t, 1, 2), length(doc), "
+                                               "substr(doc, 1, 2) from zula.t_r order by k")),
+              (QStringList{"1|1|a|6|kr", "2|1500|Až|50000|Až", "3||||", "4|1|b|35000|Až", "5|1|c|11|sp",
+                           "6|1|7|1|d"}));
+}
+
 TEST_F(Client, AClobOfOneMegabyteWrittenThroughReturningIntoAndReadBack) {
     auto s = logOn();
     zu::test::execute(*s, QStringLiteral("create table zula.t_doc (id number, doc clob)"));

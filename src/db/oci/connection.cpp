@@ -176,19 +176,30 @@ public:
         if (!m_h->begun) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
         if (!m_stmt) prepare();
         resetFetch();
-        m_binds.clear();
-        m_binds.reserve(binds.size());
-        // The locators of binds that no value took go back to the client, also when the call fails.
-        struct Cleanup {
-            OciCursor* c;
-            ~Cleanup() {
-                for (BindBuffer& bb : c->m_binds)
-                    if (bb.lob) c->m_h->f().OCIDescriptorFree(bb.lob, OCI_DTYPE_LOB);
-                c->m_binds.clear();
+        // A statement run again with the same variables keeps its bind handles and buffers; only the values
+        // are copied in. Other variables than last time start the binds afresh on a new statement handle,
+        // so no placeholder keeps pointing at a buffer that is gone.
+        if (!sameBinds(binds)) {
+            const bool bound = !m_binds.empty();
+            freeBinds();
+            if (bound) {
+                releaseStatement(OCI_STRLS_CACHE_DELETE);
+                prepare();
             }
-        } cleanup{this};
-        for (size_t i = 0; i < binds.size(); ++i)
-            if (m_names.contains(binds[i].name.toUpper())) bindOne(binds[i], i, m_out);
+            for (size_t i = 0; i < binds.size(); ++i)
+                if (m_names.contains(binds[i].name.toUpper())) {
+                    auto bb = std::make_unique<BindBuffer>();
+                    bb->index = i;
+                    m_binds.push_back(std::move(bb));
+                }
+            for (const driver::Bind& b : binds) {
+                m_bindNames << b.name;
+                m_bindTypes.push_back(b.type);
+            }
+            m_bindsMade = true;
+        }
+        for (auto& bb : m_binds)
+            setBind(*bb, binds[bb->index]);
         const ub4 iters = m_kind == driver::StatementKind::Query ? 0 : 1;
         m_h->check(
             m_h->f().OCIStmtExecute(m_h->svc, m_stmt, m_h->err, iters, 0, nullptr, nullptr, OCI_DEFAULT));
@@ -202,8 +213,8 @@ public:
         m_rowsProcessed = count;
         // Only a block or a RETURNING clause assigns variables.
         if (m_out)
-            for (BindBuffer& bb : m_binds)
-                binds[bb.index].value = outValue(bb, binds[bb.index].type);
+            for (auto& bb : m_binds)
+                binds[bb->index].value = outValue(*bb, binds[bb->index].type);
     }
 
     driver::StatementKind kind() const override { return m_kind; }
@@ -230,9 +241,8 @@ public:
 
     void close() override {
         resetFetch();
-        // After the session ended its statements went with its cache.
-        if (m_stmt && m_h->begun) m_h->f().OCIStmtRelease(m_stmt, m_h->err, nullptr, 0, OCI_DEFAULT);
-        m_stmt = nullptr;
+        freeBinds();
+        releaseStatement(OCI_DEFAULT);
     }
 
 private:
@@ -272,12 +282,24 @@ private:
                 (m_kind == driver::StatementKind::Dml &&
                  m_sql.contains(QLatin1String("returning"), Qt::CaseInsensitive));
     }
+    // The statement goes back to the cache (or, with OCI_STRLS_CACHE_DELETE, away with its binds).
+    void releaseStatement(ub4 mode) {
+        // After the session ended its statements went with its cache.
+        if (m_stmt && m_h->begun) m_h->f().OCIStmtRelease(m_stmt, m_h->err, nullptr, 0, mode);
+        m_stmt = nullptr;
+        m_definedRows = 0;
+    }
+
+    // One bound placeholder. The client keeps the addresses of data, ind, alen and lob from the bind to
+    // the next one, so the buffer lives on the heap and data is only ever resized by a new bind.
     struct BindBuffer {
         size_t index = 0;
-        QByteArray data;
+        std::vector<char> data;
+        sb4 capacity = 0;
         sb2 ind = 0;
         ub2 alen = 0;
         ub2 type = 0;
+        bool exact = false;
         OCILobLocator* lob = nullptr;
         OCIBind* handle = nullptr;
     };
@@ -292,26 +314,76 @@ private:
         OCIDefine* handle = nullptr;
     };
 
-    void bindOne(const driver::Bind& b, size_t index, bool out) {
-        BindBuffer bb;
-        bb.index = index;
+    bool sameBinds(const std::vector<driver::Bind>& binds) const {
+        if (!m_bindsMade || binds.size() != static_cast<size_t>(m_bindNames.size())) return false;
+        for (size_t i = 0; i < binds.size(); ++i)
+            if (binds[i].type != m_bindTypes[i] || binds[i].name != m_bindNames[i]) return false;
+        return true;
+    }
+
+    void freeBinds() {
+        for (auto& bb : m_binds)
+            if (bb->lob) m_h->f().OCIDescriptorFree(bb->lob, OCI_DTYPE_LOB);
+        m_binds.clear();
+        m_bindNames.clear();
+        m_bindTypes.clear();
+        m_bindsMade = false;
+    }
+
+    // Binds the placeholder again when its type changes or its value outgrows the buffer; exact binds a
+    // text of more than 64 KB with its length as the buffer size, as a length indicator cannot carry it.
+    void bindAs(BindBuffer& bb, const QString& name, ub2 type, sb4 size, bool exact = false) {
+        const bool lob = type == SQLT_CLOB || type == SQLT_BLOB;
+        const bool fits = lob || (exact ? size == bb.capacity : size <= bb.capacity);
+        if (bb.handle && bb.type == type && bb.exact == exact && fits) return;
+        if (lob) {
+            bb.capacity = sizeof bb.lob;
+        } else {
+            // Room to grow, so that a text a little longer than the last one does not bind again.
+            bb.capacity = exact ? size : std::max<sb4>({size, 1, bb.type == type ? 2 * bb.capacity : 0});
+            bb.data.assign(static_cast<size_t>(bb.capacity), '\0');
+        }
+        bb.type = type;
+        bb.exact = exact;
+        const QByteArray placeholder = ':' + utf8(name);
+        const sword rc = m_h->f().OCIBindByName(
+            m_stmt, &bb.handle, m_h->err, reinterpret_cast<const OraText*>(placeholder.constData()),
+            static_cast<sb4>(placeholder.size()), lob ? static_cast<void*>(&bb.lob) : bb.data.data(),
+            bb.capacity, type, &bb.ind, lob || exact ? nullptr : &bb.alen, nullptr, 0, nullptr, OCI_DEFAULT);
+        if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
+            // The client may still point at the old buffer: bind anew next time.
+            bb.handle = nullptr;
+            bb.type = 0;
+            m_h->check(rc);
+        }
+    }
+
+    void setBytes(BindBuffer& bb, const QString& name, ub2 type, const QByteArray& bytes, sb4 room) {
+        const qsizetype n = bytes.size();
+        const bool exact = n > 65535 && !m_out;
+        bindAs(bb, name, type, exact ? static_cast<sb4>(n) : std::max(static_cast<sb4>(n), room), exact);
+        if (n > 0) std::memcpy(bb.data.data(), bytes.constData(), static_cast<size_t>(n));
+        bb.alen = static_cast<ub2>(std::min<qsizetype>(n, 65535));
+    }
+
+    // Copies the variable's value into its buffer.
+    void setBind(BindBuffer& bb, const driver::Bind& b) {
         const Value& v = b.value;
         bb.ind = v.IsNull() ? -1 : 0;
-        sb4 capacity = 0;
         switch (b.type) {
         case otInteger:
         case otBoolean: {
             const qint64 i = v.IsNull() ? 0 : (b.type == otBoolean ? (v.AsBoolean() ? 1 : 0) : v.AsInteger());
-            bb.type = SQLT_INT;
-            bb.data = QByteArray(reinterpret_cast<const char*>(&i), sizeof i);
-            capacity = sizeof i;
+            bindAs(bb, b.name, SQLT_INT, sizeof i);
+            std::memcpy(bb.data.data(), &i, sizeof i);
+            bb.alen = sizeof i;
             break;
         }
         case otFloat: {
             const double d = v.IsNull() ? 0.0 : v.AsFloat();
-            bb.type = SQLT_FLT;
-            bb.data = QByteArray(reinterpret_cast<const char*>(&d), sizeof d);
-            capacity = sizeof d;
+            bindAs(bb, b.name, SQLT_FLT, sizeof d);
+            std::memcpy(bb.data.data(), &d, sizeof d);
+            bb.alen = sizeof d;
             break;
         }
         case otDate: {
@@ -320,49 +392,28 @@ private:
                 toOracleDate(v.AsDateTime(), raw);
             else
                 bb.ind = -1;
-            bb.type = SQLT_DAT;
-            bb.data = QByteArray(reinterpret_cast<const char*>(raw), 7);
-            capacity = 7;
+            bindAs(bb, b.name, SQLT_DAT, 7);
+            std::memcpy(bb.data.data(), raw, 7);
+            bb.alen = 7;
             break;
         }
         case otCLOB:
         case otBLOB:
             if (v.kind() == Value::Kind::Text) { // a text for a LOB column
-                bb.type = SQLT_LNG;
-                bb.data = utf8(v.text());
-                capacity = static_cast<sb4>(bb.data.size());
+                setBytes(bb, b.name, SQLT_LNG, utf8(v.text()), 0);
                 break;
             }
-            bb.type = b.type == otCLOB ? SQLT_CLOB : SQLT_BLOB;
-            bb.lob = newLocator(*m_h);
-            bb.data = QByteArray(reinterpret_cast<const char*>(&bb.lob), sizeof bb.lob);
-            capacity = sizeof bb.lob;
+            bindAs(bb, b.name, b.type == otCLOB ? SQLT_CLOB : SQLT_BLOB, sizeof bb.lob);
+            if (!bb.lob) bb.lob = newLocator(*m_h);
             bb.ind = 0;
             break;
         case otString:
-        default:
-            bb.type = SQLT_CHR;
-            bb.data = v.IsNull() ? QByteArray() : utf8(v.AsString());
-            capacity = static_cast<sb4>(bb.data.size());
-            if (out) capacity = std::max(capacity, maxOutText);
+        default: {
+            setBytes(bb, b.name, SQLT_CHR, v.IsNull() ? QByteArray() : utf8(v.AsString()),
+                     m_out ? maxOutText : 0);
             break;
         }
-        if (bb.type != SQLT_CLOB && bb.type != SQLT_BLOB) {
-            bb.alen = static_cast<ub2>(std::min<qsizetype>(bb.data.size(), 65535));
-            if (bb.data.size() < capacity) bb.data.resize(capacity);
-            if (capacity == 0) {
-                bb.data.resize(1);
-                capacity = 1;
-            }
         }
-        const QByteArray name = ':' + utf8(b.name);
-        m_binds.push_back(std::move(bb));
-        BindBuffer& s = m_binds.back();
-        const bool lob = s.type == SQLT_CLOB || s.type == SQLT_BLOB;
-        m_h->check(m_h->f().OCIBindByName(
-            m_stmt, &s.handle, m_h->err, reinterpret_cast<const OraText*>(name.constData()),
-            static_cast<sb4>(name.size()), lob ? static_cast<void*>(&s.lob) : s.data.data(), capacity, s.type,
-            &s.ind, lob ? nullptr : &s.alen, nullptr, 0, nullptr, OCI_DEFAULT));
     }
 
     Value outValue(BindBuffer& bb, TVarType type) {
@@ -377,18 +428,18 @@ private:
         switch (bb.type) {
         case SQLT_INT: {
             qint64 i = 0;
-            std::memcpy(&i, bb.data.constData(), sizeof i);
+            std::memcpy(&i, bb.data.data(), sizeof i);
             return type == otBoolean ? Value::fromBool(i != 0) : Value(i);
         }
         case SQLT_FLT: {
             double d = 0;
-            std::memcpy(&d, bb.data.constData(), sizeof d);
+            std::memcpy(&d, bb.data.data(), sizeof d);
             return Value(d);
         }
         case SQLT_DAT:
-            return fromOracleDate(reinterpret_cast<const unsigned char*>(bb.data.constData()));
+            return fromOracleDate(reinterpret_cast<const unsigned char*>(bb.data.data()));
         default:
-            return Value(QString::fromUtf8(bb.data.constData(), bb.alen));
+            return Value(QString::fromUtf8(bb.data.data(), bb.alen));
         }
     }
 
@@ -399,6 +450,7 @@ private:
         m_columns.clear();
         m_defines.clear();
         m_defines.resize(count);
+        m_definedRows = 0;
         for (ub4 pos = 1; pos <= count; ++pos) {
             void* param = nullptr;
             m_h->check(m_h->f().OCIParamGet(m_stmt, OCI_HTYPE_STMT, m_h->err, &param, pos));
@@ -481,30 +533,35 @@ private:
         }
     }
 
-    // Defines sized for one array fetch, made fresh for each (the LOB locators of the rows before went to
-    // their values).
+    // Defines sized for one array fetch, made once per execute; the client fills the same buffers on each
+    // fetch. LOB locators went to the values of the rows before, so empty slots get new ones.
     void defineArray() {
+        if (m_definedRows == m_fetchSize) {
+            for (Define& d : m_defines)
+                for (auto& l : d.lobs)
+                    if (!l) l = newLocator(*m_h);
+            return;
+        }
         for (size_t i = 0; i < m_defines.size(); ++i) {
             Define& d = m_defines[i];
             d.ind.assign(static_cast<size_t>(m_fetchSize), 0);
             d.len.assign(static_cast<size_t>(m_fetchSize), 0);
             freeLobs(d);
+            void* target = nullptr;
             if (d.type == SQLT_CLOB || d.type == SQLT_BLOB) {
-                d.lobs.resize(static_cast<size_t>(m_fetchSize));
+                d.lobs.assign(static_cast<size_t>(m_fetchSize), nullptr);
                 for (auto& l : d.lobs)
                     l = newLocator(*m_h);
-            }
-            void* target = nullptr;
-            if (d.lobs.empty()) {
+                target = d.lobs.data();
+            } else {
                 d.data = QByteArray(static_cast<qsizetype>(d.width) * m_fetchSize, '\0');
                 target = d.data.data();
-            } else {
-                target = d.lobs.data();
             }
             m_h->check(m_h->f().OCIDefineByPos(m_stmt, &d.handle, m_h->err, static_cast<ub4>(i + 1), target,
                                                d.width, d.type, d.ind.data(), d.len.data(), nullptr,
                                                OCI_DEFAULT));
         }
+        m_definedRows = m_fetchSize;
     }
 
     void fetchArray() {
@@ -526,14 +583,14 @@ private:
 
     Value cell(Define& d, int row) {
         const size_t r = static_cast<size_t>(row);
-        if (!d.lobs.empty()) {
+        if (d.type == SQLT_CLOB || d.type == SQLT_BLOB) {
             OCILobLocator* loc = d.lobs[r];
             d.lobs[r] = nullptr;
             auto lob = std::make_shared<OciLob>(m_h, loc);
             return d.ind[r] == -1 ? Value() : Value::fromLob(lob);
         }
         if (d.ind[r] == -1) return {};
-        const char* p = d.data.constData() + static_cast<qsizetype>(d.width) * row;
+        const char* p = d.data.data() + static_cast<qsizetype>(d.width) * row;
         switch (d.type) {
         case SQLT_DAT:
             return fromOracleDate(reinterpret_cast<const unsigned char*>(p));
@@ -558,9 +615,10 @@ private:
     }
 
     void freeLobs(Define& d) {
-        for (OCILobLocator* l : d.lobs)
+        for (OCILobLocator*& l : d.lobs) {
             if (l) m_h->f().OCIDescriptorFree(l, OCI_DTYPE_LOB);
-        d.lobs.clear();
+            l = nullptr;
+        }
     }
 
     void resetFetch() {
@@ -578,7 +636,11 @@ private:
     driver::StatementKind m_kind = driver::StatementKind::Other;
     QStringList m_names;
     bool m_out = false;
-    std::vector<BindBuffer> m_binds;
+    std::vector<std::unique_ptr<BindBuffer>> m_binds;
+    bool m_bindsMade = false;
+    QStringList m_bindNames;
+    std::vector<TVarType> m_bindTypes;
+    int m_definedRows = 0;
     std::vector<driver::Column> m_columns;
     std::vector<Define> m_defines;
     int m_fetchSize = 1;

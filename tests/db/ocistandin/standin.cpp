@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTime>
 #include <atomic>
 #include <cstring>
@@ -328,6 +329,13 @@ bool store(Err* err, const Value& v, ub2 dty, void* buf, sb4 size, sb2* ind, ub2
         return true;
     }
     default: { // text
+        if (v.kind() == Value::Kind::Text && v.text().size() * 3 <= size) {
+            // Short enough in any case: encoded straight into the caller's buffer.
+            QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            char* end = utf8.appendToBuffer(static_cast<char*>(buf), v.text());
+            if (len) *len = static_cast<ub2>(end - static_cast<char*>(buf));
+            return true;
+        }
         const QByteArray text = (v.isNumber()                   ? numberText(v)
                                  : v.kind() == Value::Kind::Lob ? v.lob()->read()
                                                                 : v.AsString())

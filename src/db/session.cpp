@@ -74,6 +74,14 @@ QStringList TOracleSession::NetServiceNames() {
     return serviceNames();
 }
 
+void TOracleSession::BreakExecution() {
+    if (m_connection) m_connection->cancel();
+}
+
+bool TOracleSession::Ping() {
+    return m_connection && m_connection->ping();
+}
+
 driver::Connection& TOracleSession::connection() {
     if (!m_connection) throw EOracleError::ora(3114, QStringLiteral("not connected to ORACLE"));
     return *m_connection;

@@ -41,6 +41,12 @@ public:
     void ApplyUpdates(const QList<TOracleDataSet*>& dataSets, bool commit);
     // The user the server knows the session by (SYS for SYSDBA); empty when not connected.
     QString UserName() const;
+    // Breaks the call this session is running in another thread (a long query, a block): it fails there with
+    // ORA-01013. Safe from any thread while the session stays connected; without a running call nothing
+    // happens.
+    void BreakExecution();
+    // Whether the server still answers this session; false when not connected or the session is gone.
+    bool Ping();
 
     // The net service names of all drivers, sorted, without duplicates (a name both drivers hold comes
     // twice, marked with its source: see drivers.h).

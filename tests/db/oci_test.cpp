@@ -562,7 +562,7 @@ TEST_F(Client, AnErrorMidFetchAndAServerErrorKeepTheirOraText) {
     EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from zula.t_e")), QStringList{"5"});
 }
 
-TEST_F(Client, ALongCallIsCancelledFromAnotherThread) {
+TEST_F(Client, ALongCallIsCancelledFromAnotherThreadAndPingTellsWhetherTheServerAnswers) {
     db.run(QStringLiteral(
         "create table zula.t_n (n number);\n"
         "insert into zula.t_n values (1);\ninsert into zula.t_n values (2);\n"
@@ -573,7 +573,10 @@ TEST_F(Client, ALongCallIsCancelledFromAnotherThread) {
         "zula.t_n;\n"
         "commit;\n"));
     auto s = logOn();
-    auto& connection = dynamic_cast<OciConnection&>(s->connection());
+    EXPECT_TRUE(s->Ping());
+    // A break while no call runs is no break of the next call.
+    s->BreakExecution();
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from zula.t_n")), QStringList{"128"});
     TOracleDataSet ds(s.get());
     // 128^3 rows: far more than the call gets time for.
     ds.SQL = QStringList{QStringLiteral("select a.n from zula.t_n a, zula.t_n b, zula.t_n c")};
@@ -581,7 +584,7 @@ TEST_F(Client, ALongCallIsCancelledFromAnotherThread) {
     ds.FetchSize = 500;
     std::thread breaker([&] {
         QThread::msleep(300);
-        connection.cancel();
+        s->BreakExecution();
     });
     QString error;
     try {
@@ -592,6 +595,16 @@ TEST_F(Client, ALongCallIsCancelledFromAnotherThread) {
     breaker.join();
     EXPECT_EQ(error, QStringLiteral("ORA-01013: user requested cancel of current operation"));
     EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from zula.t_n")), QStringList{"128"});
+    EXPECT_TRUE(s->Ping());
+
+    // Killed on the server, the session no longer answers.
+    auto system = db.logOn(QStringLiteral("SYSTEM"));
+    const QStringList ids = queryRows(
+        *system, QStringLiteral("select sid || ',' || serial# from v$session where username = 'ZULA'"));
+    ASSERT_EQ(ids.size(), 1);
+    zu::test::execute(*system, QStringLiteral("alter system kill session '%1'").arg(ids[0]));
+    EXPECT_FALSE(s->Ping());
+    EXPECT_FALSE(TOracleSession().Ping());
 }
 
 TEST_F(Client, TheClientIsPointedAtTheFileWhoseNamesWereListed) {

@@ -65,6 +65,11 @@ public:
     virtual void logOff() = 0;
     // The log-on user as the server names it (SYS for SYSDBA).
     virtual QString user() const = 0;
+    // Breaks the call the session is running in another thread: that call ends with ORA-01013. Called from
+    // any thread; nothing happens when no call runs or the driver cannot break one.
+    virtual void cancel() {}
+    // Whether the server still answers.
+    virtual bool ping() { return true; }
 };
 
 class Driver {

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace zu::db::oci {
 
@@ -15,6 +16,7 @@ struct Handles {
     std::shared_ptr<ClientLibrary> client;
     OCIEnv* env = nullptr;
     OCIError* err = nullptr;
+    OCIError* breakErr = nullptr; // the breaking thread's own: err may be in use by the call it breaks
     OCIServer* server = nullptr;
     OCISvcCtx* svc = nullptr;
     OCISession* session = nullptr;
@@ -23,12 +25,32 @@ struct Handles {
 
     const EntryPoints& f() const { return client->api(); }
 
+    // Calls another thread may break. A break is sent to the client only while a call runs and is reset
+    // when that call ends; one that came between two fetches of a query, or too late to interrupt its
+    // call, ends the next fetch. The next statement starts without it.
+    std::mutex callLock;
+    int calls = 0;
+    bool breakSent = false;
+    bool breakPending = false;
+
+    void breakCall() {
+        const std::lock_guard<std::mutex> g(callLock);
+        if (!begun) return;
+        if (calls == 0) {
+            breakPending = true;
+            return;
+        }
+        f().OCIBreak(svc, breakErr);
+        breakSent = true;
+    }
+
     ~Handles() {
         if (begun) f().OCISessionEnd(svc, err, session, OCI_DEFAULT);
         if (attached) f().OCIServerDetach(server, err, OCI_DEFAULT);
         if (session) f().OCIHandleFree(session, OCI_HTYPE_SESSION);
         if (svc) f().OCIHandleFree(svc, OCI_HTYPE_SVCCTX);
         if (server) f().OCIHandleFree(server, OCI_HTYPE_SERVER);
+        if (breakErr) f().OCIHandleFree(breakErr, OCI_HTYPE_ERROR);
         if (err) f().OCIHandleFree(err, OCI_HTYPE_ERROR);
         if (env) f().OCIHandleFree(env, OCI_HTYPE_ENV);
     }
@@ -50,6 +72,38 @@ struct Handles {
 };
 
 namespace {
+
+// One call to the server that BreakExecution may interrupt.
+class Call {
+public:
+    enum Kind { Starts, Continues }; // a new statement, or more of one (a fetch, a LOB)
+
+    Call(Handles& h, Kind kind) : m_h(h), m_failing(std::uncaught_exceptions()) {
+        const std::lock_guard<std::mutex> g(h.callLock);
+        if (kind == Starts) {
+            h.breakPending = false;
+        } else if (h.breakPending) {
+            h.breakPending = false;
+            throw EOracleError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+        }
+        ++h.calls;
+    }
+    ~Call() {
+        const std::lock_guard<std::mutex> g(m_h.callLock);
+        if (--m_h.calls == 0 && m_h.breakSent) {
+            m_h.breakSent = false;
+            if (m_h.begun) m_h.f().OCIReset(m_h.svc, m_h.breakErr);
+            // The call ended before the break reached it.
+            if (std::uncaught_exceptions() == m_failing) m_h.breakPending = true;
+        }
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+private:
+    Handles& m_h;
+    int m_failing;
+};
 
 QByteArray utf8(const QString& s) {
     return s.toUtf8();
@@ -129,6 +183,7 @@ public:
         QByteArray buf(static_cast<qsizetype>(chars * 4), Qt::Uninitialized);
         ub8 bytes = 0;
         ub8 charAmount = chars;
+        const Call call(*m_h, Call::Continues);
         m_h->check(m_h->f().OCILobRead2(m_h->svc, m_h->err, m_loc, &bytes, &charAmount, 1, buf.data(),
                                         static_cast<ub8>(buf.size()), OCI_ONE_PIECE, nullptr, nullptr, 0,
                                         SQLCS_IMPLICIT));
@@ -141,6 +196,7 @@ public:
         if (buf.isEmpty()) return;
         ub8 bytes = static_cast<ub8>(buf.size());
         ub8 chars = 0;
+        const Call call(*m_h, Call::Continues);
         m_h->check(m_h->f().OCILobWrite2(m_h->svc, m_h->err, m_loc, &bytes, &chars, 1, buf.data(),
                                          static_cast<ub8>(buf.size()), OCI_ONE_PIECE, nullptr, nullptr, 0,
                                          SQLCS_IMPLICIT));
@@ -201,6 +257,7 @@ public:
         for (auto& bb : m_binds)
             setBind(*bb, binds[bb->index]);
         const ub4 iters = m_kind == driver::StatementKind::Query ? 0 : 1;
+        const Call call(*m_h, Call::Starts);
         m_h->check(
             m_h->f().OCIStmtExecute(m_h->svc, m_stmt, m_h->err, iters, 0, nullptr, nullptr, OCI_DEFAULT));
         if (m_kind == driver::StatementKind::Query) {
@@ -566,13 +623,14 @@ private:
 
     void fetchArray() {
         defineArray();
+        // A failed fetch, a broken one too, ends the query.
+        m_ended = true;
+        m_got = 0;
+        const Call call(*m_h, Call::Continues);
         const sword rc = m_h->f().OCIStmtFetch2(m_stmt, m_h->err, static_cast<ub4>(m_fetchSize),
                                                 OCI_FETCH_NEXT, 0, OCI_DEFAULT);
-        if (rc == OCI_ERROR || rc == OCI_INVALID_HANDLE) {
-            m_ended = true;
-            m_got = 0;
-            m_h->check(rc);
-        }
+        if (rc == OCI_ERROR || rc == OCI_INVALID_HANDLE) m_h->check(rc);
+        m_ended = false;
         ub4 fetched = 0;
         m_h->check(
             m_h->f().OCIAttrGet(m_stmt, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, m_h->err));
@@ -690,6 +748,8 @@ std::unique_ptr<OciConnection> OciConnection::logOn(std::shared_ptr<ClientLibrar
     void* p0 = nullptr;
     h->check(f.OCIHandleAlloc(h->env, &p0, OCI_HTYPE_ERROR, 0, nullptr));
     h->err = static_cast<OCIError*>(p0);
+    h->check(f.OCIHandleAlloc(h->env, &p0, OCI_HTYPE_ERROR, 0, nullptr));
+    h->breakErr = static_cast<OCIError*>(p0);
     h->check(f.OCIHandleAlloc(h->env, &p0, OCI_HTYPE_SERVER, 0, nullptr));
     h->server = static_cast<OCIServer*>(p0);
     h->check(f.OCIHandleAlloc(h->env, &p0, OCI_HTYPE_SVCCTX, 0, nullptr));
@@ -759,7 +819,7 @@ void OciConnection::logOff() {
 }
 
 void OciConnection::cancel() {
-    if (m_h) m_h->f().OCIBreak(m_h->svc, m_h->err);
+    if (m_h) m_h->breakCall();
 }
 
 bool OciConnection::ping() {

@@ -24,10 +24,8 @@ public:
     void logOff() override;
     QString user() const override { return m_user; }
 
-    // Breaks the call the session is running (from any thread): it ends with ORA-01013.
-    void cancel();
-    // Whether the server answers.
-    bool ping();
+    void cancel() override;
+    bool ping() override;
 
 private:
     explicit OciConnection(std::shared_ptr<Handles> handles) : m_h(std::move(handles)) {}

@@ -1006,6 +1006,13 @@ STANDIN_EXPORT sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
     clear(err);
     if (!svc->session || !svc->session->connection)
         return fail(err, 3114, QStringLiteral("not connected to ORACLE"));
+    // A round trip, as to a server: a session killed meanwhile answers with its error.
+    try {
+        std::vector<driver::Bind> none;
+        svc->session->connection->open(QStringLiteral("select 1 from dual"))->execute(none);
+    } catch (const EOracleError& e) {
+        return fail(err, e);
+    }
     return OCI_SUCCESS;
 }
 

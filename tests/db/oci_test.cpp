@@ -536,6 +536,74 @@ TEST_F(Client, AClobOfOneMegabyteWrittenThroughReturningIntoAndReadBack) {
               QStringList{QString::number(text.size())});
 }
 
+// A LONG has no size a fixed buffer could hold, and a BLOB is bytes, not text: both come back whole and
+// unchanged, several rows to an array fetch.
+TEST_F(Client, LongsOverThirtyTwoKilobytesAndBlobsComeBackWhole) {
+    auto s = logOn();
+    zu::test::execute(*s, QStringLiteral("create table zula.t_big (id number(5), l long, b blob)"));
+    QString longText;
+    while (longText.size() < 70000)
+        longText += QStringLiteral("vrstica %1: čšž ČŠŽ\n").arg(longText.size());
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes.append(static_cast<char>((i * 7) % 256));
+    struct Row {
+        int id;
+        Value l, b;
+    } rows[] = {
+        {1, longText, Value::fromRaw(bytes)},
+        {2, Value(), Value()},
+        {3, QStringLiteral("kratek"), Value::fromRaw(QByteArray("\0\1\xff", 3))},
+        {4, longText.left(16384), Value::fromRaw(bytes.left(70000))}, // 32 KB and more of UTF-8
+        {5, longText.left(40000), Value::fromRaw(bytes.left(1))},
+    };
+    TOracleQuery q(s.get());
+    q.SQL << QStringLiteral("insert into zula.t_big (id, l, b) values (:id, :l, :b)");
+    q.DeclareVariable(QStringLiteral("id"), otInteger);
+    q.DeclareVariable(QStringLiteral("l"), otString);
+    q.DeclareVariable(QStringLiteral("b"), otBLOB);
+    for (const Row& r : rows) {
+        q.SetVariable(QStringLiteral("id"), r.id);
+        q.SetVariable(QStringLiteral("l"), r.l);
+        q.SetVariable(QStringLiteral("b"), r.b);
+        q.Execute();
+    }
+    s->Commit();
+    auto local = db.logOn();
+    for (TOracleSession* session : {s.get(), local.get()}) {
+        SCOPED_TRACE(session == s.get() ? "through the client" : "embedded");
+        TOracleDataSet ds(session);
+        ds.SQL = QStringList{QStringLiteral("select id, l, b from zula.t_big order by id")};
+        ds.QueryAllRecords = true;
+        ds.FetchSize = 2;
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 5);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.id);
+            EXPECT_EQ(ds.Fields(0).AsInteger(), r.id);
+            EXPECT_EQ(ds.Fields(1).AsString(), r.l.AsString());
+            const Value b = ds.Fields(2).AsValue();
+            EXPECT_EQ(b.IsNull(), r.b.IsNull());
+            if (!r.b.IsNull()) {
+                ASSERT_EQ(b.kind(), Value::Kind::Raw);
+                EXPECT_EQ(b.raw(), r.b.raw());
+            }
+            ds.Next();
+        }
+    }
+    // A LONG RAW (one LONG column to a table).
+    zu::test::execute(*s, QStringLiteral("create table zula.t_lraw (id number(5), r long raw)"));
+    TOracleQuery raw(s.get());
+    raw.SQL << QStringLiteral("insert into zula.t_lraw (id, r) values (1, :r)");
+    raw.DeclareVariable(QStringLiteral("r"), otBLOB);
+    raw.SetVariable(QStringLiteral("r"), Value::fromRaw(bytes));
+    raw.Execute();
+    TOracleDataSet ds(s.get());
+    ds.SQL = QStringList{QStringLiteral("select r from zula.t_lraw")};
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0).AsValue().raw(), bytes);
+}
+
 TEST_F(Client, AnErrorMidFetchAndAServerErrorKeepTheirOraText) {
     db.run(QStringLiteral("create table zula.t_e (n number, t varchar2(5));\n"
                           "insert into zula.t_e values (1, '1');\ninsert into zula.t_e values (2, '2');\n"

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace zu::db::oci {
@@ -161,6 +162,7 @@ DataType dataTypeOf(ub2 sqlt) {
     case SQLT_LNG:
         return DataType::Long;
     case SQLT_BIN:
+    case SQLT_LBI:
         return DataType::Raw;
     case SQLT_RDD:
     case SQLT_RID:
@@ -200,6 +202,20 @@ public:
         m_h->check(m_h->f().OCILobWrite2(m_h->svc, m_h->err, m_loc, &bytes, &chars, 1, buf.data(),
                                          static_cast<ub8>(buf.size()), OCI_ONE_PIECE, nullptr, nullptr, 0,
                                          SQLCS_IMPLICIT));
+    }
+    // The whole content of a BLOB.
+    QByteArray bytes() {
+        ub8 size = 0;
+        m_h->check(m_h->f().OCILobGetLength2(m_h->svc, m_h->err, m_loc, &size));
+        QByteArray buf(static_cast<qsizetype>(size), Qt::Uninitialized);
+        if (size == 0) return buf;
+        ub8 amount = size;
+        ub8 chars = 0;
+        const Call call(*m_h, Call::Continues);
+        m_h->check(m_h->f().OCILobRead2(m_h->svc, m_h->err, m_loc, &amount, &chars, 1, buf.data(), size,
+                                        OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT));
+        buf.truncate(static_cast<qsizetype>(amount));
+        return buf;
     }
     qint64 length() override {
         ub8 chars = 0;
@@ -360,6 +376,14 @@ private:
         OCILobLocator* lob = nullptr;
         OCIBind* handle = nullptr;
     };
+    // A LONG or LONG RAW value of one row, fetched piece by piece into a buffer that grows.
+    struct Pieces {
+        QByteArray data;
+        ub4 offset = 0; // where the current piece starts
+        ub4 alen = 0;   // the current piece's room, then its length
+        sb2 ind = -1;
+        ub2 rcode = 0;
+    };
     struct Define {
         driver::Column column;
         ub2 type = 0;
@@ -368,8 +392,30 @@ private:
         std::vector<sb2> ind;
         std::vector<ub2> len;
         std::vector<OCILobLocator*> lobs;
+        std::vector<Pieces> pieces; // LONG and LONG RAW: no fixed buffer holds them whole
         OCIDefine* handle = nullptr;
     };
+
+    static constexpr ub4 pieceSize = 65536;
+
+    // The client asks for the buffer of each piece of a LONG value.
+    static sb4 nextPiece(void* ctx, OCIDefine*, ub4 iter, void** bufpp, ub4** alenpp, ub1* piecep,
+                         void** indpp, ub2** rcodep) {
+        auto& rows = *static_cast<std::vector<Pieces>*>(ctx);
+        if (iter >= rows.size()) return OCI_ERROR;
+        Pieces& p = rows[iter];
+        if (*piecep == OCI_FIRST_PIECE || *piecep == OCI_ONE_PIECE)
+            p.offset = 0;
+        else
+            p.offset += p.alen;
+        p.data.resize(static_cast<qsizetype>(p.offset + pieceSize));
+        p.alen = pieceSize;
+        *bufpp = p.data.data() + p.offset;
+        *alenpp = &p.alen;
+        *indpp = &p.ind;
+        *rcodep = &p.rcode;
+        return OCI_CONTINUE;
+    }
 
     bool sameBinds(const std::vector<driver::Bind>& binds) const {
         if (!m_bindsMade || binds.size() != static_cast<size_t>(m_bindNames.size())) return false;
@@ -402,6 +448,7 @@ private:
         }
         bb.type = type;
         bb.exact = exact;
+        bb.alen = 0;
         const QByteArray placeholder = ':' + utf8(name);
         const sword rc = m_h->f().OCIBindByName(
             m_stmt, &bb.handle, m_h->err, reinterpret_cast<const OraText*>(placeholder.constData()),
@@ -458,6 +505,14 @@ private:
         case otBLOB:
             if (v.kind() == Value::Kind::Text) { // a text for a LOB column
                 setBytes(bb, b.name, SQLT_LNG, utf8(v.text()), 0);
+                break;
+            }
+            if (v.kind() == Value::Kind::Raw) { // bytes for a BLOB column
+                setBytes(bb, b.name, SQLT_LBI, v.raw(), 0);
+                break;
+            }
+            if (v.IsNull() && !m_out) { // an empty locator is no value: NULL goes as data
+                setBytes(bb, b.name, b.type == otCLOB ? SQLT_LNG : SQLT_LBI, {}, 0);
                 break;
             }
             bindAs(bb, b.name, b.type == otCLOB ? SQLT_CLOB : SQLT_BLOB, sizeof bb.lob);
@@ -576,12 +631,12 @@ private:
                 }
                 break;
             case DataType::Raw:
-                d.type = SQLT_BIN;
-                d.width = std::max<sb4>(size, 1);
+                d.type = type == SQLT_LBI ? SQLT_LBI : SQLT_BIN;
+                d.width = type == SQLT_LBI ? std::numeric_limits<sb4>::max() : std::max<sb4>(size, 1);
                 break;
             case DataType::Long:
-                d.type = SQLT_CHR;
-                d.width = maxOutText;
+                d.type = SQLT_LNG;
+                d.width = std::numeric_limits<sb4>::max();
                 break;
             default:
                 d.type = SQLT_CHR;
@@ -594,9 +649,12 @@ private:
     // fetch. LOB locators went to the values of the rows before, so empty slots get new ones.
     void defineArray() {
         if (m_definedRows == m_fetchSize) {
-            for (Define& d : m_defines)
+            for (Define& d : m_defines) {
                 for (auto& l : d.lobs)
                     if (!l) l = newLocator(*m_h);
+                for (Pieces& p : d.pieces)
+                    p = Pieces{std::move(p.data)};
+            }
             return;
         }
         for (size_t i = 0; i < m_defines.size(); ++i) {
@@ -604,6 +662,14 @@ private:
             d.ind.assign(static_cast<size_t>(m_fetchSize), 0);
             d.len.assign(static_cast<size_t>(m_fetchSize), 0);
             freeLobs(d);
+            if (d.type == SQLT_LNG || d.type == SQLT_LBI) {
+                d.pieces.assign(static_cast<size_t>(m_fetchSize), Pieces{});
+                m_h->check(m_h->f().OCIDefineByPos(m_stmt, &d.handle, m_h->err, static_cast<ub4>(i + 1),
+                                                   nullptr, d.width, d.type, nullptr, nullptr, nullptr,
+                                                   OCI_DYNAMIC_FETCH));
+                m_h->check(m_h->f().OCIDefineDynamic(d.handle, m_h->err, &d.pieces, &nextPiece));
+                continue;
+            }
             void* target = nullptr;
             if (d.type == SQLT_CLOB || d.type == SQLT_BLOB) {
                 d.lobs.assign(static_cast<size_t>(m_fetchSize), nullptr);
@@ -645,7 +711,16 @@ private:
             OCILobLocator* loc = d.lobs[r];
             d.lobs[r] = nullptr;
             auto lob = std::make_shared<OciLob>(m_h, loc);
-            return d.ind[r] == -1 ? Value() : Value::fromLob(lob);
+            if (d.ind[r] == -1) return {};
+            // A BLOB comes as its bytes, as the embedded driver gives it.
+            return d.type == SQLT_BLOB ? Value::fromRaw(lob->bytes()) : Value::fromLob(lob);
+        }
+        if (d.type == SQLT_LNG || d.type == SQLT_LBI) {
+            Pieces& p = d.pieces[r];
+            if (p.ind == -1) return {};
+            const auto n = static_cast<qsizetype>(p.offset + p.alen);
+            if (d.type == SQLT_LBI) return Value::fromRaw(p.data.left(n));
+            return Value(QString::fromUtf8(p.data.constData(), n));
         }
         if (d.ind[r] == -1) return {};
         const char* p = d.data.data() + static_cast<qsizetype>(d.width) * row;

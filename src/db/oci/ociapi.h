@@ -40,6 +40,7 @@ constexpr sword OCI_NO_DATA = 100;
 constexpr sword OCI_ERROR = -1;
 constexpr sword OCI_INVALID_HANDLE = -2;
 constexpr sword OCI_STILL_EXECUTING = -3123;
+constexpr sword OCI_CONTINUE = -24200; // a callback's answer: go on
 
 // Modes.
 constexpr ub4 OCI_DEFAULT = 0x0;
@@ -52,6 +53,10 @@ constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub4 OCI_STRLS_CACHE_DELETE = 0x10;
 constexpr ub2 OCI_FETCH_NEXT = 0x02;
 constexpr ub4 OCI_ONE_PIECE = 0;
+constexpr ub1 OCI_FIRST_PIECE = 1;
+constexpr ub1 OCI_NEXT_PIECE = 2;
+constexpr ub1 OCI_LAST_PIECE = 3;
+constexpr ub4 OCI_DYNAMIC_FETCH = 0x02; // OCIDefineByPos: buffers come from a callback, piece by piece
 
 // Handle types.
 constexpr ub4 OCI_HTYPE_ENV = 1;
@@ -109,6 +114,7 @@ constexpr ub2 SQLT_LNG = 8;   // LONG
 constexpr ub2 SQLT_RID = 11;  // ROWID
 constexpr ub2 SQLT_DAT = 12;  // DATE, 7 bytes
 constexpr ub2 SQLT_BIN = 23;  // RAW
+constexpr ub2 SQLT_LBI = 24;  // LONG RAW
 constexpr ub2 SQLT_AFC = 96;  // CHAR
 constexpr ub2 SQLT_RDD = 104; // ROWID descriptor
 constexpr ub2 SQLT_CLOB = 112;
@@ -166,6 +172,13 @@ using OCIBindByName_t = sword(ZU_OCI_CALL*)(OCIStmt* stmtp, OCIBind** bindp, OCI
 using OCIDefineByPos_t = sword(ZU_OCI_CALL*)(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
                                              void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
                                              ub2* rcodep, ub4 mode);
+// Asked for the buffer of each piece of a dynamically defined column: iter is the row of the array fetch,
+// *piecep says which piece; it points *bufpp at the buffer, *alenpp at its size (the client puts the length
+// of the piece there), *indpp at the indicator and returns OCI_CONTINUE.
+using OCICallbackDefine = sb4(ZU_OCI_CALL*)(void* octxp, OCIDefine* defnp, ub4 iter, void** bufpp,
+                                            ub4** alenpp, ub1* piecep, void** indpp, ub2** rcodep);
+using OCIDefineDynamic_t = sword(ZU_OCI_CALL*)(OCIDefine* defnp, OCIError* errhp, void* octxp,
+                                               OCICallbackDefine ocbfp);
 using OCIParamGet_t = sword(ZU_OCI_CALL*)(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
                                           ub4 pos);
 using OCITransCommit_t = sword(ZU_OCI_CALL*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
@@ -187,12 +200,12 @@ using OCILobTrim2_t = sword(ZU_OCI_CALL*)(OCISvcCtx* svchp, OCIError* errhp, OCI
 // The resolved entry points; the list is what the client must export.
 #define ZU_OCI_ENTRY_POINTS(X)                                                                               \
     X(OCIEnvNlsCreate)                                                                                       \
-    X(OCIHandleAlloc) X(OCIHandleFree) X(OCIDescriptorAlloc) X(OCIDescriptorFree) X(OCIAttrGet)              \
-        X(OCIAttrSet) X(OCIErrorGet) X(OCIServerAttach) X(OCIServerDetach) X(OCISessionBegin)                \
-            X(OCISessionEnd) X(OCIStmtPrepare2) X(OCIStmtRelease) X(OCIStmtExecute) X(OCIStmtFetch2)         \
-                X(OCIBindByName) X(OCIDefineByPos) X(OCIParamGet) X(OCITransCommit) X(OCITransRollback)      \
-                    X(OCIBreak) X(OCIReset) X(OCIPing) X(OCILobGetLength2) X(OCILobRead2) X(OCILobWrite2)    \
-                        X(OCILobTrim2)
+    X(OCIHandleAlloc)                                                                                        \
+    X(OCIHandleFree) X(OCIDescriptorAlloc) X(OCIDescriptorFree) X(OCIAttrGet) X(OCIAttrSet) X(OCIErrorGet)   \
+        X(OCIServerAttach) X(OCIServerDetach) X(OCISessionBegin) X(OCISessionEnd) X(OCIStmtPrepare2)         \
+            X(OCIStmtRelease) X(OCIStmtExecute) X(OCIStmtFetch2) X(OCIBindByName) X(OCIDefineByPos)          \
+                X(OCIDefineDynamic) X(OCIParamGet) X(OCITransCommit) X(OCITransRollback) X(OCIBreak)         \
+                    X(OCIReset) X(OCIPing) X(OCILobGetLength2) X(OCILobRead2) X(OCILobWrite2) X(OCILobTrim2)
 
 struct EntryPoints {
 #define ZU_OCI_FIELD(name) name##_t name = nullptr;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 using namespace zu::db;
@@ -91,6 +92,9 @@ struct DefineH : Handle {
     ub2 dty = 0;
     sb2* ind = nullptr;
     ub2* rlen = nullptr;
+    bool dynamic = false; // OCI_DYNAMIC_FETCH: the buffers come from the callback, piece by piece
+    OCICallbackDefine callback = nullptr;
+    void* context = nullptr;
 };
 
 struct Stmt : Handle {
@@ -121,6 +125,8 @@ struct Param : Descriptor {
 struct Lob : Descriptor {
     Lob() : Descriptor(OCI_DTYPE_LOB) {}
     std::shared_ptr<LobHandle> lob;
+    // A fetched BLOB: its bytes, read only.
+    std::optional<QByteArray> bytes;
 };
 
 // A LOB the engine handed over as its text (a query's CLOB column): read only, as a fetched LOB is
@@ -236,6 +242,7 @@ bool sizeFits(ub2 dty, sb4 size) {
     case SQLT_STR:
     case SQLT_LNG:
     case SQLT_BIN:
+    case SQLT_LBI:
     case SQLT_AFC:
         return size >= 0;
     default:
@@ -521,7 +528,8 @@ STANDIN_EXPORT sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* att
         const driver::Column& c = p->column;
         switch (attrtype) {
         case OCI_ATTR_DATA_TYPE: {
-            const ub2 t = sqltOf(c.type);
+            // A RAW without a length is a LONG RAW.
+            const ub2 t = c.type == DataType::Raw && c.size == 0 ? SQLT_LBI : sqltOf(c.type);
             std::memcpy(attributep, &t, sizeof t);
             return OCI_SUCCESS;
         }
@@ -811,6 +819,14 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
             if (!isNull && lob->lob) db.value = Value::fromLob(lob->lob);
             break;
         }
+        case SQLT_LBI: {
+            db.type = otBLOB;
+            const ub4 n = b->alen ? *b->alen : static_cast<ub4>(b->size);
+            if (n > static_cast<ub4>(b->size))
+                return fail(err, 1459, QStringLiteral("invalid length for variable character string"));
+            if (!isNull) db.value = Value::fromRaw(QByteArray(static_cast<const char*>(b->value), n));
+            break;
+        }
         default: {
             db.type = otString;
             const ub4 n = b->alen ? *b->alen : static_cast<ub4>(b->size);
@@ -880,14 +896,21 @@ STANDIN_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError*
     Err* err = as<Err>(errhp, OCI_HTYPE_ERROR);
     if (!st || !err || !defnp) return OCI_INVALID_HANDLE;
     clear(err);
-    if (rcodep || mode != OCI_DEFAULT) return fail(err, 24315, QStringLiteral("illegal attribute type"));
+    const bool dynamic = mode == OCI_DYNAMIC_FETCH;
+    if (rcodep || (mode != OCI_DEFAULT && !dynamic))
+        return fail(err, 24315, QStringLiteral("illegal attribute type"));
     if (!st->executed) return fail(err, 24338, QStringLiteral("statement handle not executed"));
     if (position < 1 || position > st->cursor->columns().size())
         return fail(err, 1007, QStringLiteral("variable not in select list"));
-    if (!valuep || !sizeFits(dty, value_sz) || value_sz == 0)
+    if (dynamic && dty != SQLT_LNG && dty != SQLT_LBI && dty != SQLT_CHR && dty != SQLT_BIN)
+        return fail(err, 24315, QStringLiteral("illegal attribute type"));
+    if ((!valuep && !dynamic) || !sizeFits(dty, value_sz) || value_sz == 0)
         return fail(err, 1459, QStringLiteral("invalid length for variable character string"));
     DefineH*& d = st->defines[position];
     if (!d) d = make<DefineH>();
+    d->dynamic = dynamic;
+    d->callback = nullptr;
+    d->context = nullptr;
     d->value = valuep;
     d->size = value_sz;
     d->dty = dty;
@@ -896,6 +919,58 @@ STANDIN_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError*
     *defnp = reinterpret_cast<OCIDefine*>(d);
     return OCI_SUCCESS;
 }
+
+STANDIN_EXPORT sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, void* octxp,
+                                      OCICallbackDefine ocbfp) {
+    DefineH* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
+    Err* err = as<Err>(errhp, OCI_HTYPE_ERROR);
+    if (!d || !err) return OCI_INVALID_HANDLE;
+    clear(err);
+    if (!d->dynamic || !ocbfp) return fail(err, 24315, QStringLiteral("illegal attribute type"));
+    d->callback = ocbfp;
+    d->context = octxp;
+    return OCI_SUCCESS;
+}
+
+namespace {
+
+// A value handed over piece by piece through the define's callback, each piece as big as the buffer the
+// callback gives.
+bool storePieces(Err* err, DefineH* d, ub4 row, const Value& v) {
+    QByteArray bytes;
+    if (!v.IsNull())
+        bytes = d->dty == SQLT_LBI || d->dty == SQLT_BIN
+                    ? (v.kind() == Value::Kind::Raw ? v.raw() : v.AsString().toUtf8())
+                    : (v.kind() == Value::Kind::Lob ? v.lob()->read() : v.AsString()).toUtf8();
+    if (bytes.size() > d->size) {
+        fail(err, 1406, QStringLiteral("fetched column value was truncated"));
+        return false;
+    }
+    qsizetype done = 0;
+    ub1 piece = OCI_FIRST_PIECE;
+    do {
+        void* buf = nullptr;
+        ub4* alen = nullptr;
+        void* ind = nullptr;
+        ub2* rcode = nullptr;
+        if (d->callback(d->context, reinterpret_cast<OCIDefine*>(d), row, &buf, &alen, &piece, &ind,
+                        &rcode) != OCI_CONTINUE ||
+            !buf || !alen || !ind || (*alen == 0 && !v.IsNull())) {
+            fail(err, 3130, QStringLiteral("the buffer for the next piece to be fetched is required"));
+            return false;
+        }
+        const qsizetype n = std::min<qsizetype>(*alen, bytes.size() - done);
+        if (n > 0) std::memcpy(buf, bytes.constData() + done, static_cast<size_t>(n));
+        done += n;
+        *alen = static_cast<ub4>(n);
+        *static_cast<sb2*>(ind) = v.IsNull() ? -1 : 0;
+        if (rcode) *rcode = 0;
+        piece = OCI_NEXT_PIECE;
+    } while (done < bytes.size());
+    return true;
+}
+
+} // namespace
 
 STANDIN_EXPORT sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
                                    sb4 fetchOffset, ub4 mode) {
@@ -909,6 +984,9 @@ STANDIN_EXPORT sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, u
     const size_t ncols = st->cursor->columns().size();
     if (st->defines.size() != ncols)
         return fail(err, 24374, QStringLiteral("define not done before fetch or execute and fetch"));
+    for (auto& [pos, d] : st->defines)
+        if (d->dynamic && !d->callback)
+            return fail(err, 24374, QStringLiteral("define not done before fetch or execute and fetch"));
     st->rowsFetched = 0;
     std::vector<Value> row;
     for (ub4 r = 0; r < nrows; ++r) {
@@ -930,18 +1008,29 @@ STANDIN_EXPORT sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, u
         for (ub4 c = 1; c <= ncols; ++c) {
             DefineH* d = st->defines[c];
             const Value& v = row[c - 1];
+            if (d->dynamic) {
+                if (!storePieces(err, d, r, v)) {
+                    st->ended = true;
+                    return OCI_ERROR;
+                }
+                continue;
+            }
             if (d->dty == SQLT_CLOB || d->dty == SQLT_BLOB) {
                 Lob* lob = as<Lob>(static_cast<void**>(d->value)[r], OCI_DTYPE_LOB);
                 if (!lob) return fail(err, 22275, QStringLiteral("invalid LOB locator specified"));
+                lob->bytes.reset();
                 if (v.kind() == Value::Kind::Lob)
                     lob->lob = v.lob();
                 else if (v.IsNull())
                     lob->lob = nullptr;
+                else if (v.kind() == Value::Kind::Raw)
+                    lob->bytes = v.raw();
                 else
                     lob->lob = std::make_shared<FetchedLob>(v.AsString());
+                const bool has = lob->lob || lob->bytes;
                 if (d->ind)
-                    d->ind[r] = lob->lob ? 0 : -1;
-                else if (!lob->lob)
+                    d->ind[r] = has ? 0 : -1;
+                else if (!has)
                     return fail(err, 1405, QStringLiteral("fetched column value is NULL"));
                 continue;
             }
@@ -1023,7 +1112,7 @@ Lob* lobOf(OCISvcCtx* svchp, Err* err, OCILobLocator* locp) {
     if (!as<SvcCtx>(svchp, OCI_HTYPE_SVCCTX)) return nullptr;
     Lob* lob = as<Lob>(locp, OCI_DTYPE_LOB);
     if (!lob) return nullptr;
-    if (!lob->lob) {
+    if (!lob->lob && !lob->bytes) {
         fail(err, 22275, QStringLiteral("invalid LOB locator specified"));
         return nullptr;
     }
@@ -1038,6 +1127,10 @@ STANDIN_EXPORT sword OCILobGetLength2(OCISvcCtx* svchp, OCIError* errhp, OCILobL
     clear(err);
     Lob* lob = lobOf(svchp, err, locp);
     if (!lob) return err->code ? OCI_ERROR : OCI_INVALID_HANDLE;
+    if (lob->bytes) {
+        *lenp = static_cast<ub8>(lob->bytes->size());
+        return OCI_SUCCESS;
+    }
     try {
         *lenp = static_cast<ub8>(lob->lob->length());
     } catch (const EOracleError& e) {
@@ -1057,6 +1150,16 @@ STANDIN_EXPORT sword OCILobRead2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocato
     if (offset != 1 || piece != OCI_ONE_PIECE || ctxp || cbfp || (csid != 0 && csid != AL32UTF8) ||
         csfrm != SQLCS_IMPLICIT)
         return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
+    if (lob->bytes) { // a BLOB: amounts in bytes
+        const QByteArray part =
+            *byte_amtp ? lob->bytes->left(static_cast<qsizetype>(*byte_amtp)) : *lob->bytes;
+        if (static_cast<ub8>(part.size()) > bufl)
+            return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
+        std::memcpy(bufp, part.constData(), static_cast<size_t>(part.size()));
+        *byte_amtp = static_cast<ub8>(part.size());
+        *char_amtp = 0;
+        return OCI_SUCCESS;
+    }
     try {
         const QString text = lob->lob->read();
         const QString part = *char_amtp ? text.left(static_cast<qsizetype>(*char_amtp)) : text;
@@ -1080,6 +1183,7 @@ STANDIN_EXPORT sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocat
     clear(err);
     Lob* lob = lobOf(svchp, err, locp);
     if (!lob) return err->code ? OCI_ERROR : OCI_INVALID_HANDLE;
+    if (lob->bytes) return fail(err, 22920, QStringLiteral("row containing the LOB value is not locked"));
     if (offset < 1 || piece != OCI_ONE_PIECE || ctxp || cbfp || *byte_amtp != buflen ||
         (csid != 0 && csid != AL32UTF8) || csfrm != SQLCS_IMPLICIT)
         return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
@@ -1101,6 +1205,7 @@ STANDIN_EXPORT sword OCILobTrim2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocato
     clear(err);
     Lob* lob = lobOf(svchp, err, locp);
     if (!lob) return err->code ? OCI_ERROR : OCI_INVALID_HANDLE;
+    if (lob->bytes) return fail(err, 22920, QStringLiteral("row containing the LOB value is not locked"));
     try {
         lob->lob->write(newlen == 0 ? QString() : lob->lob->read().left(static_cast<qsizetype>(newlen)));
     } catch (const EOracleError& e) {

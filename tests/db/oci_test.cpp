@@ -174,6 +174,36 @@ TEST(TnsNames, TheFileIsFoundThroughTnsAdminThenOracleHome) {
     }
 }
 
+// The homes the Windows registry names (HKLM\SOFTWARE\ORACLE\KEY_*): their TNS_ADMIN after the variable
+// TNS_ADMIN, their ORACLE_HOME after the variable ORACLE_HOME, for tnsnames.ora and for the client library.
+TEST(TnsNames, TheRegistrysHomesComeAfterTheVariables) {
+    const QString admin = QStringLiteral("/env/admin"), home = QStringLiteral("/env/home");
+    ScopedEnv a("TNS_ADMIN", &admin), h("ORACLE_HOME", &home);
+    const std::vector<platform::RegistryHome> registry = {
+        {QStringLiteral("KEY_OraClient19Home1"), QStringLiteral("/app/client/product/19.0.0/client_1"),
+         QStringLiteral("")},
+        {QStringLiteral("KEY_OraDB21Home1"), QStringLiteral("/app/db/product/21.0.0/dbhome_1"),
+         QStringLiteral("D:/tns")},
+    };
+    const QStringList folders = tnsAdminFolders(QString(), registry);
+    ASSERT_GE(folders.size(), 4);
+    EXPECT_EQ(folders.mid(0, 4), (QStringList{"/env/admin", "D:/tns", "/env/home/network/admin",
+                                              "/app/client/product/19.0.0/client_1/network/admin"}));
+    EXPECT_EQ(folders.value(4), QStringLiteral("/app/db/product/21.0.0/dbhome_1/network/admin"));
+
+    std::vector<SearchPlace> places = clientSearchPlaces(registry);
+    std::erase_if(places, [](const SearchPlace& p) { return !p.why.contains(QLatin1String("ORACLE_HOME")); });
+    QStringList found;
+    for (const SearchPlace& p : places)
+        found << p.path;
+    QStringList expected;
+    for (const QString& root : {home, registry[0].oracleHome, registry[1].oracleHome})
+        expected << platform::oracleHomeFolders(root);
+    EXPECT_EQ(found, expected);
+    ASSERT_EQ(places.size(), static_cast<size_t>(expected.size()));
+    EXPECT_EQ(places.back().why, QStringLiteral("ORACLE_HOME of registry key KEY_OraDB21Home1"));
+}
+
 TEST(TnsNames, EasyConnectTexts) {
     const std::pair<const char*, bool> cases[] = {
         {"dbhost/orcl", true},

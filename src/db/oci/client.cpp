@@ -38,6 +38,10 @@ QString settingValue() {
 } // namespace
 
 std::vector<SearchPlace> clientSearchPlaces() {
+    return clientSearchPlaces(platform::registryHomes());
+}
+
+std::vector<SearchPlace> clientSearchPlaces(const std::vector<platform::RegistryHome>& registry) {
     std::vector<SearchPlace> places;
     const QString setting = settingValue();
     if (!setting.isEmpty()) places.push_back({setting, QStringLiteral("setting CLIENT")});
@@ -45,6 +49,10 @@ std::vector<SearchPlace> clientSearchPlaces() {
     if (!home.isEmpty() && QDir::isAbsolutePath(home))
         for (const QString& f : platform::oracleHomeFolders(home))
             places.push_back({f, QStringLiteral("ORACLE_HOME")});
+    for (const platform::RegistryHome& h : registry)
+        if (QDir::isAbsolutePath(h.oracleHome))
+            for (const QString& f : platform::oracleHomeFolders(h.oracleHome))
+                places.push_back({f, QStringLiteral("ORACLE_HOME of registry key %1").arg(h.key)});
     for (const QString& f : platform::systemLibraryFolders())
         places.push_back({f, QStringLiteral("system library path")});
     for (const QString& f : platform::instantClientFolders())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/oci/ociapi.h"
+#include "db/oci/platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ struct SearchPlace {
 // relative to the settings file's folder), ORACLE_HOME/lib (and bin on Windows), the system's library path,
 // the usual Instant Client folders. Never the current folder.
 std::vector<SearchPlace> clientSearchPlaces();
+// The same with the given homes of the Windows registry (what the form above reads there): their
+// ORACLE_HOME folders come after those of the variable ORACLE_HOME.
+std::vector<SearchPlace> clientSearchPlaces(const std::vector<platform::RegistryHome>& registry);
 // Whether a client library file exists in one of the places (nothing is loaded).
 bool clientPresent(const std::vector<SearchPlace>& places);
 

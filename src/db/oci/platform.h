@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // What loading the Oracle client needs from the operating system.
 namespace zu::db::oci::platform {
@@ -15,6 +16,16 @@ QStringList systemLibraryFolders();
 QStringList instantClientFolders();
 // The folders of a full client installation under ORACLE_HOME.
 QStringList oracleHomeFolders(const QString& oracleHome);
+
+// An Oracle home the Windows registry knows (HKLM\SOFTWARE\ORACLE\KEY_<home name>, and the values older
+// clients keep in HKLM\SOFTWARE\ORACLE itself): its ORACLE_HOME and TNS_ADMIN, either may be empty.
+struct RegistryHome {
+    QString key;
+    QString oracleHome;
+    QString tnsAdmin;
+};
+// The registry's homes, by key name; none on other systems.
+std::vector<RegistryHome> registryHomes();
 
 // A shared library loaded by its full path; nullptr and the system's reason when it cannot be loaded.
 void* openLibrary(const QString& path, QString& reason);

@@ -27,6 +27,10 @@ void addFolders(QStringList& out, const QString& pattern) {
 
 } // namespace
 
+std::vector<RegistryHome> registryHomes() {
+    return {};
+}
+
 QStringList clientLibraryNames(const QString& folder) {
     QStringList names{baseName};
     // Versioned names, the newest first: libclntsh.so.23.1 before libclntsh.so.19.1.

@@ -1,9 +1,56 @@
 #include "db/oci/platform.h"
 
 #include <QDir>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace zu::db::oci::platform {
+
+namespace {
+
+// A text value (REG_SZ, or REG_EXPAND_SZ expanded) of key\sub; empty when there is none.
+QString registryText(HKEY key, const wchar_t* sub, const wchar_t* name) {
+    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    DWORD bytes = 0;
+    if (RegGetValueW(key, sub, name, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS || bytes == 0)
+        return {};
+    std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
+    if (RegGetValueW(key, sub, name, flags, nullptr, buf.data(), &bytes) != ERROR_SUCCESS) return {};
+    return QDir::fromNativeSeparators(QString::fromWCharArray(buf.data()).trimmed());
+}
+
+} // namespace
+
+std::vector<RegistryHome> registryHomes() {
+    std::vector<RegistryHome> homes;
+    HKEY oracle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ORACLE", 0, KEY_READ, &oracle) != ERROR_SUCCESS)
+        return homes;
+    QStringList keys;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(oracle, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const QString key = QString::fromWCharArray(name, static_cast<qsizetype>(length));
+        if (key.startsWith(QLatin1String("KEY_"), Qt::CaseInsensitive)) keys << key;
+    }
+    keys.sort(Qt::CaseInsensitive);
+    for (const QString& key : keys) {
+        const std::wstring sub = key.toStdWString();
+        RegistryHome h{key, registryText(oracle, sub.c_str(), L"ORACLE_HOME"),
+                       registryText(oracle, sub.c_str(), L"TNS_ADMIN")};
+        if (!h.oracleHome.isEmpty() || !h.tnsAdmin.isEmpty()) homes.push_back(h);
+    }
+    // Older clients keep one home's values in the key itself.
+    RegistryHome top{QStringLiteral("ORACLE"), registryText(oracle, nullptr, L"ORACLE_HOME"),
+                     registryText(oracle, nullptr, L"TNS_ADMIN")};
+    if (!top.oracleHome.isEmpty() || !top.tnsAdmin.isEmpty()) homes.push_back(top);
+    RegCloseKey(oracle);
+    return homes;
+}
 
 QStringList clientLibraryNames(const QString&) {
     return {QStringLiteral("oci.dll")};

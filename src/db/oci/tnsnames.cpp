@@ -189,11 +189,20 @@ std::vector<TnsEntry> readTnsNames(const QString& path) {
 }
 
 QStringList tnsAdminFolders(const QString& clientFolder) {
+    return tnsAdminFolders(clientFolder, platform::registryHomes());
+}
+
+QStringList tnsAdminFolders(const QString& clientFolder,
+                            const std::vector<platform::RegistryHome>& registry) {
     QStringList folders;
     const QString tnsAdmin = qEnvironmentVariable("TNS_ADMIN");
     if (!tnsAdmin.isEmpty()) folders << tnsAdmin;
+    for (const platform::RegistryHome& h : registry)
+        if (!h.tnsAdmin.isEmpty()) folders << h.tnsAdmin;
     const QString home = qEnvironmentVariable("ORACLE_HOME");
     if (!home.isEmpty()) folders << QDir(home).filePath(QStringLiteral("network/admin"));
+    for (const platform::RegistryHome& h : registry)
+        if (!h.oracleHome.isEmpty()) folders << QDir(h.oracleHome).filePath(QStringLiteral("network/admin"));
     if (!clientFolder.isEmpty()) folders << QDir(clientFolder).filePath(QStringLiteral("network/admin"));
 #ifndef Q_OS_WIN
     folders << QStringLiteral("/etc") << QStringLiteral("/var/opt/oracle");

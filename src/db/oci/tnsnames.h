@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/oci/platform.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -33,6 +35,9 @@ std::vector<TnsEntry> readTnsNames(const QString& path);
 // then the platform's defaults (clientFolder/network/admin for an Instant Client, /etc and /var/opt/oracle
 // on Unix).
 QStringList tnsAdminFolders(const QString& clientFolder = {});
+// The same with the given homes of the Windows registry (what the form above reads there): their TNS_ADMIN
+// values come after the variable TNS_ADMIN, their ORACLE_HOME after the variable ORACLE_HOME.
+QStringList tnsAdminFolders(const QString& clientFolder, const std::vector<platform::RegistryHome>& registry);
 // The first tnsnames.ora in those folders; empty when there is none.
 QString tnsNamesFile(const QString& clientFolder = {});
 

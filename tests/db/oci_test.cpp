@@ -880,6 +880,23 @@ TEST_F(StandIn, RejectsWrongHandlesWrongLengthsFetchAfterTheEndAndUseAfterFree) 
     EXPECT_STREQ(reinterpret_cast<const char*>(small), "ORA-00942: "); // cut to the buffer, terminated
     EXPECT_EQ(f.OCIErrorGet(err, 2, nullptr, &code, small, sizeof small, OCI_HTYPE_ERROR), OCI_NO_DATA);
     f.OCIStmtRelease(bad, err, nullptr, 0, 0);
+    // A define piece by piece: without its callback, and with a callback that gives no buffer.
+    OCIStmt* pieces = prepare("select 'abc' from dual");
+    ASSERT_EQ(f.OCIStmtExecute(svc, pieces, err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+    OCIDefine* dyn = nullptr;
+    ASSERT_EQ(f.OCIDefineByPos(pieces, &dyn, err, 1, nullptr, 1000, SQLT_LNG, nullptr, nullptr, nullptr,
+                               OCI_DYNAMIC_FETCH),
+              OCI_SUCCESS);
+    EXPECT_EQ(f.OCIStmtFetch2(pieces, err, 1, OCI_FETCH_NEXT, 0, 0), OCI_ERROR);
+    EXPECT_EQ(lastError(), QStringLiteral("ORA-24374: define not done before fetch or execute and fetch"));
+    const OCICallbackDefine noBuffer = [](void*, OCIDefine*, ub4, void**, ub4**, ub1*, void**, ub2**) -> sb4 {
+        return OCI_CONTINUE;
+    };
+    ASSERT_EQ(f.OCIDefineDynamic(dyn, err, nullptr, noBuffer), OCI_SUCCESS);
+    EXPECT_EQ(f.OCIStmtFetch2(pieces, err, 1, OCI_FETCH_NEXT, 0, 0), OCI_ERROR);
+    EXPECT_EQ(lastError(),
+              QStringLiteral("ORA-03130: the buffer for the next piece to be fetched is required"));
+    f.OCIStmtRelease(pieces, err, nullptr, 0, 0);
 }
 
 } // namespace

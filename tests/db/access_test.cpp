@@ -289,7 +289,8 @@ TEST_F(Access, GetSequenceFollowsTheSchemaItIsCalledIn) {
                                  "INSERT INTO USR7.KA_SEQ VALUES (500, 'x');\n"
                                  "COMMIT;\n"
                                  "CREATE OR REPLACE FUNCTION USR7.GETSEQUENCE (P_TABLE IN VARCHAR2) RETURN "
-                                 "NUMBER IS BEGIN RETURN NULL; END;\n/\n"));
+                                 "NUMBER IS BEGIN RETURN NULL; END;\n/\n"
+                                 "GRANT EXECUTE ON USR7.GETSEQUENCE TO ZULA;\n"));
     TOracleQuery q(zula.get());
     q.SQL = QStringList{QStringLiteral("begin :n := USR7.getSequence('KA_SEQ'); end;")};
     q.DeclareVariable(QStringLiteral("n"), otInteger);

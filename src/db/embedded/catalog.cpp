@@ -128,10 +128,16 @@ std::shared_ptr<const Catalog> Catalog::load(sqlite3* db) {
         }
     }
     {
-        Stmt s(db,
-               "SELECT grantee, table_name FROM zdb_tab_privs WHERE owner = 'SYS' AND privilege = 'SELECT'");
-        while (s.step())
-            c->m_systemViewGrants.insert(s.text(0) + u'.' + s.text(1));
+        Stmt s(db, "SELECT grantee, owner, table_name, privilege, grantable FROM zdb_tab_privs");
+        while (s.step()) {
+            const QString grantee = s.text(0), owner = s.text(1), name = s.text(2), privilege = s.text(3);
+            if (owner == u"SYS" && privilege == u"SELECT")
+                c->m_systemViewGrants.insert(grantee + u'.' + name);
+            Grants& g = c->m_objectGrants[grantee][key(owner, name)];
+            const quint16 bit = objectPrivilegeBit(privilege);
+            g.privileges |= bit;
+            if (s.text(4) == u"YES") g.grantable |= bit;
+        }
     }
     {
         Stmt s(db, "SELECT o.object_id, o.owner, o.object_name, o.object_type, y.table_owner, y.table_name, "

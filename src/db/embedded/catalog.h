@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct sqlite3;
@@ -84,6 +85,35 @@ struct UserInfo {
     bool expired = false; // PASSWORD EXPIRE: the next log-on is refused until a new password is set
 };
 
+// Object privileges, one bit each.
+namespace objpriv {
+enum : quint16 {
+    Select = 1,
+    Insert = 2,
+    Update = 4,
+    Delete = 8,
+    Alter = 16,
+    Index = 32,
+    References = 64,
+    Execute = 128,
+};
+} // namespace objpriv
+// The bit of an object privilege's name ("SELECT"), 0 for a name that is none.
+quint16 objectPrivilegeBit(const QString& name);
+
+// What a user holds: directly, through PUBLIC and through its roles (for a definer, as Oracle weighs a
+// view's owner, without roles).
+struct UserRights {
+    bool all = false; // SYS, SYSTEM, a SYSDBA, the DBA role
+    QSet<QString> holders;
+    QSet<QString> systemPrivileges;
+    QHash<QString, quint16> objects; // OWNER\x1fNAME -> privileges
+};
+
+// How far a user may use an object for a privilege: not at all seen (ORA-00942), seen without the
+// privilege (ORA-01031), or granted.
+enum class Access { Hidden, Denied, Granted };
+
 // A consistent picture of the dictionary, loaded from the instance's internal tables. Immutable; a DDL
 // statement loads a new one.
 class Catalog {
@@ -117,6 +147,19 @@ public:
     // Whether the user may pass on a system privilege or role: granted WITH ADMIN OPTION (a privilege
     // also through a role); SYS may pass on everything.
     bool hasAdminOption(const QString& user, const QString& privilegeOrRole) const;
+    // The user's rights, worked out once per dictionary (definer: without roles).
+    std::shared_ptr<const UserRights> rights(const QString& user, bool definer = false) const;
+    // Whether the user may use the object (after synonyms) for the privilege: its owner may, the
+    // catalog's views go by maySelectSystemView, the engine's other objects of SYS are everyone's; others
+    // need the object privilege or the matching ANY privilege.
+    Access access(const QString& user, const ObjectInfo& object, quint16 privilege,
+                  bool definer = false) const;
+    // Whether the user sees the object at all (the ALL_ views): owned, some privilege on it, an ANY
+    // privilege of its kind; indexes, triggers and package bodies go with their table or package.
+    bool visible(const QString& user, const ObjectInfo& object) const;
+    // The object privileges granted directly to the grantee on the object, and those WITH GRANT OPTION.
+    quint16 directGrants(const QString& grantee, const QString& owner, const QString& name,
+                         bool grantable) const;
 
 private:
     qint64 m_version = 0;
@@ -133,6 +176,13 @@ private:
     QHash<QString, const ObjectInfo*> m_triggers; // OWNER.NAME
     QHash<QString, const ObjectInfo*> m_indexes;  // OWNER.NAME
     QHash<qint64, const ObjectInfo*> m_byId;
+    struct Grants {
+        quint16 privileges = 0;
+        quint16 grantable = 0;
+    };
+    QHash<QString, QHash<QString, Grants>> m_objectGrants; // grantee -> OWNER\x1fNAME -> grants
+    mutable std::mutex m_rightsMutex;
+    mutable QHash<QString, std::shared_ptr<const UserRights>> m_rights;
 };
 
 // Type from the dictionary's words ("NUMBER", 22, 10, 2).

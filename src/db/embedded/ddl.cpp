@@ -8,6 +8,7 @@ namespace zu::db::embedded {
 void Ddl::createIndex(const CreateIndexStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.table);
     if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
+    requireAccess(*t, objpriv::Index);
     const QString owner = s.name.size() >= 2 ? s.name[0].name : m_user;
     const QString name = s.name.back().name;
     requireUser(owner);
@@ -71,6 +72,8 @@ void Ddl::createView(const CreateViewStmt& s) {
     TranslateContext ctx;
     ctx.catalog = m_cat.get();
     ctx.user = owner;
+    // The view reads with its owner's rights, as they are without its roles.
+    ctx.definer = true;
     QStringList names;
     for (const Ident& c : s.columns)
         names << c.name;
@@ -165,17 +168,20 @@ void Ddl::drop(const DropStmt& s) {
     if (s.type == u"TABLE" || s.type == u"VIEW") {
         const ObjectInfo* o = m_cat->object(owner, name, s.type);
         if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+        requireAny(*o, QStringLiteral("DROP ANY ") + s.type);
         if (o->type == u"TABLE")
             dropTable(*o, s.cascade);
         else {
             execSql(m_db, QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoteName(o->sqliteName())));
             removeObject(o->id);
+            dropGrants(*o);
         }
         return;
     }
     if (s.type == u"INDEX") {
         const ObjectInfo* o = m_cat->index(owner, name);
         if (!o) raiseOra(ora::noSuchIndex);
+        requireAny(*o, QStringLiteral("DROP ANY INDEX"));
         for (const ObjectInfo* t : {m_cat->object(o->tableOwner, o->tableName)})
             if (t)
                 for (const ConstraintInfo& k : t->constraints)
@@ -187,6 +193,7 @@ void Ddl::drop(const DropStmt& s) {
     if (s.type == u"TRIGGER") {
         const ObjectInfo* o = m_cat->trigger(owner, name);
         if (!o) raiseOra(ora::triggerDoesNotExist, name);
+        requireAny(*o, QStringLiteral("DROP ANY TRIGGER"));
         removeObject(o->id);
         return;
     }
@@ -196,10 +203,19 @@ void Ddl::drop(const DropStmt& s) {
         if (s.type == u"SYNONYM") raiseOra(s.isPublic ? ora::noPublicSynonym : ora::noPrivateSynonym);
         raiseOra(ora::objectDoesNotExist, name);
     }
+    if (s.isPublic) {
+        if (!m_cat->hasSystemPrivilege(m_user, QStringLiteral("DROP PUBLIC SYNONYM")))
+            raiseOra(ora::insufficientPrivileges);
+    } else {
+        const bool routine = s.type == u"PACKAGE" || s.type == u"PACKAGE BODY" || s.type == u"PROCEDURE" ||
+                             s.type == u"FUNCTION";
+        requireAny(*o, QStringLiteral("DROP ANY ") + (routine ? QStringLiteral("PROCEDURE") : s.type));
+    }
     if (s.type == u"PACKAGE")
         if (const ObjectInfo* body = m_cat->object(owner, name, QStringLiteral("PACKAGE BODY")))
             removeObject(body->id);
     removeObject(o->id);
+    dropGrants(*o);
 }
 
 void Ddl::alterTrigger(const AlterTriggerStmt& s) {
@@ -207,6 +223,7 @@ void Ddl::alterTrigger(const AlterTriggerStmt& s) {
     const QString name = s.name.back().name;
     const ObjectInfo* t = m_cat->trigger(owner, name);
     if (!t) raiseOra(ora::triggerDoesNotExist, name);
+    requireAny(*t, QStringLiteral("ALTER ANY TRIGGER"));
     if (s.action == u"COMPILE") return;
     Stmt u(m_db, "UPDATE zdb_triggers SET status = ? WHERE object_id = ?");
     u.bind(1, s.action == u"ENABLE" ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"))
@@ -217,6 +234,7 @@ void Ddl::alterTrigger(const AlterTriggerStmt& s) {
 void Ddl::truncate(const TruncateStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.table);
     if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
+    requireAny(*t, QStringLiteral("DROP ANY TABLE"));
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quoteName(t->sqliteName())));
 }
 

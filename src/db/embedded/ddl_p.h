@@ -112,6 +112,18 @@ private:
     void dropRole(const QString& role);
     // ORA-01031 unless the statement's user holds the system privilege.
     void requirePrivilege(const char* privilege) const;
+    // Another's object: ORA-00942 when the statement's user may not see it, ORA-01031 without the object
+    // privilege (or its ANY privilege). Another user's rights may be weighed (a definer's without roles).
+    void requireAccess(const ObjectInfo& object, quint16 privilege, const QString& user = {},
+                       bool definer = false) const;
+    // Dropping or changing another's object needs the system privilege: ORA-00942 when the user may not
+    // see the object, else ORA-01031.
+    void requireAny(const ObjectInfo& object, const QString& privilege) const;
+    // The grants on an object that goes away.
+    void dropGrants(const ObjectInfo& object) {
+        Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE owner = ? AND table_name = ?");
+        d.bind(1, object.owner).bind(2, object.name).exec();
+    }
     void truncate(const TruncateStmt& s);
     // Tablespaces and data files (ddl_storage.cpp).
     void storage(const StorageStmt& s);

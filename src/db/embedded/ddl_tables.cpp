@@ -146,6 +146,8 @@ ConstraintInfo Ddl::constraintOf(const ConstraintDef& c, const QString& owner, c
         const bool self = !ref && c.refTable.back().name == m_creating &&
                           (c.refTable.size() == 1 ? m_user : c.refTable[0].name) == owner;
         if (!self && (!ref || ref->type != u"TABLE")) raiseOra(ora::tableOrViewDoesNotExist);
+        // The key's table owner needs REFERENCES on another's table, granted to it, not to its roles.
+        if (!self) requireAccess(*ref, objpriv::References, owner, true);
         QStringList refCols;
         for (const Ident& r : c.refColumns)
             refCols << r.name;
@@ -374,6 +376,7 @@ void Ddl::rebuild(const ObjectInfo& table, const TableDef& def) {
 void Ddl::alterTable(const AlterTableStmt& s) {
     const ObjectInfo* t = resolveRelation(*m_cat, m_user, s.name);
     if (!t || t->type != u"TABLE") raiseOra(ora::tableOrViewDoesNotExist);
+    requireAccess(*t, objpriv::Alter);
     TableDef def{t->columns, t->constraints};
     for (const ColumnDef& c : s.addColumns) {
         if (t->columnIndex(c.name.name) >= 0) raiseOra(ora::columnExists);

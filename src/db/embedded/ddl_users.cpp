@@ -17,6 +17,23 @@ void Ddl::requirePrivilege(const char* privilege) const {
     if (!m_cat->hasSystemPrivilege(m_user, QLatin1String(privilege))) raiseOra(ora::insufficientPrivileges);
 }
 
+void Ddl::requireAccess(const ObjectInfo& o, quint16 privilege, const QString& user, bool definer) const {
+    switch (m_cat->access(user.isEmpty() ? m_user : user, o, privilege, definer)) {
+    case Access::Hidden:
+        raiseOra(ora::tableOrViewDoesNotExist);
+    case Access::Denied:
+        raiseOra(ora::insufficientPrivileges);
+    case Access::Granted:
+        break;
+    }
+}
+
+void Ddl::requireAny(const ObjectInfo& o, const QString& privilege) const {
+    if (o.owner == m_user || m_cat->hasSystemPrivilege(m_user, privilege)) return;
+    if (!m_cat->visible(m_user, o)) raiseOra(ora::tableOrViewDoesNotExist);
+    raiseOra(ora::insufficientPrivileges);
+}
+
 void Ddl::user(const UserStmt& s) {
     const QString name = s.name.name;
     const auto checkTablespace = [&](const std::optional<Ident>& ts) {
@@ -211,6 +228,36 @@ void Ddl::grant(const GrantStmt& s) {
     }
 }
 
+namespace {
+
+// What ALL stands for on an object of the type.
+QStringList allPrivileges(const QString& type) {
+    if (type == u"PACKAGE" || type == u"PROCEDURE" || type == u"FUNCTION") return {QStringLiteral("EXECUTE")};
+    if (type == u"SEQUENCE") return {QStringLiteral("ALTER"), QStringLiteral("SELECT")};
+    if (type == u"VIEW")
+        return {QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("REFERENCES"),
+                QStringLiteral("SELECT"), QStringLiteral("UPDATE")};
+    return {QStringLiteral("ALTER"),  QStringLiteral("DELETE"),     QStringLiteral("INDEX"),
+            QStringLiteral("INSERT"), QStringLiteral("REFERENCES"), QStringLiteral("SELECT"),
+            QStringLiteral("UPDATE")};
+}
+
+// Oracle's refusal of a privilege the object's kind does not take.
+void checkPrivilegeFits(const QString& type, quint16 bit) {
+    if (type == u"PACKAGE" || type == u"PROCEDURE" || type == u"FUNCTION") {
+        if (bit != objpriv::Execute) raiseOra(ora::onlyExecuteForProcedures);
+    } else if (type == u"SEQUENCE") {
+        if (bit != objpriv::Select && bit != objpriv::Alter) raiseOra(ora::sequencePrivilegeNotAllowed);
+    } else if (type == u"VIEW") {
+        if (bit & (objpriv::Alter | objpriv::Index | objpriv::Execute))
+            raiseOra(ora::viewPrivilegeNotAllowed);
+    } else if (bit == objpriv::Execute) {
+        raiseOra(ora::executeNotForTables);
+    }
+}
+
+} // namespace
+
 void Ddl::objectGrant(const GrantStmt& s, const QString& option) {
     const QString owner = ownerOf(s.object);
     QString name = s.object.back().name;
@@ -223,45 +270,92 @@ void Ddl::objectGrant(const GrantStmt& s, const QString& option) {
     if (!o) raiseOra(ora::tableOrViewDoesNotExist);
     QStringList privs;
     for (const QString& p : s.privileges) {
-        if (p == u"ALL")
-            privs << QStringLiteral("ALTER") << QStringLiteral("DELETE") << QStringLiteral("INDEX")
-                  << QStringLiteral("INSERT") << QStringLiteral("REFERENCES") << QStringLiteral("SELECT")
-                  << QStringLiteral("UPDATE");
-        else
-            privs << p;
+        const QStringList named = p == u"ALL" ? allPrivileges(o->type) : QStringList{p};
+        for (const QString& n : named) {
+            const quint16 bit = objectPrivilegeBit(n);
+            if (!bit) raiseOra(ora::invalidPrivilege);
+            checkPrivilegeFits(o->type, bit);
+            if (!privs.contains(n)) privs << n;
+        }
     }
-    // The owner grants its objects; anyone else needs the grant option or GRANT ANY OBJECT PRIVILEGE.
-    if (o->owner != m_user && m_user != u"SYS" &&
-        !m_cat->hasSystemPrivilege(m_user, QStringLiteral("GRANT ANY OBJECT PRIVILEGE"))) {
-        for (const QString& p : privs) {
-            Stmt g(m_db, "SELECT 1 FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND "
-                         "privilege = ? AND grantable = 'YES'");
-            g.bind(1, m_user).bind(2, o->owner).bind(3, o->name).bind(4, p);
-            if (!g.step()) raiseOra(ora::insufficientPrivileges);
+    // The owner grants its objects; anyone else needs the grant option (its own, not a role's) or GRANT
+    // ANY OBJECT PRIVILEGE, and an object it may not see does not exist for it.
+    const bool owns = o->owner == m_user;
+    const bool grantsAny =
+        m_user == u"SYS" || m_cat->hasSystemPrivilege(m_user, QStringLiteral("GRANT ANY OBJECT PRIVILEGE"));
+    if (!owns && !grantsAny) {
+        if (!m_cat->visible(m_user, *o)) raiseOra(ora::tableOrViewDoesNotExist);
+        if (!s.revoke) {
+            const quint16 grantable = m_cat->directGrants(m_user, o->owner, o->name, true);
+            for (const QString& p : privs)
+                if (!(grantable & objectPrivilegeBit(p))) raiseOra(ora::insufficientPrivileges);
         }
     }
     for (const Ident& g : s.grantees) {
         if (g.name == m_user) raiseOra(ora::grantToYourself);
-        for (const QString& p : privs) {
-            if (s.revoke) {
-                Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = "
-                             "? AND privilege = ?");
-                d.bind(1, g.name).bind(2, o->owner).bind(3, o->name).bind(4, p).exec();
-                if (sqlite3_changes(m_db) == 0 && s.privileges.front() != u"ALL")
-                    raiseOra(ora::revokeNotGranted);
-            } else {
-                Stmt i(m_db, "INSERT OR REPLACE INTO zdb_tab_privs(grantee, owner, table_name, grantor, "
-                             "privilege, grantable) VALUES (?,?,?,?,?,?)");
+        if (!s.revoke && s.withOption && m_cat->isRole(g.name)) raiseOra(ora::grantOptionToRole);
+    }
+    if (!s.revoke) {
+        // A grant under GRANT ANY OBJECT PRIVILEGE is the owner's, as Oracle records it.
+        const bool ownGrant = owns || m_cat->directGrants(m_user, o->owner, o->name, true);
+        const QString grantor = ownGrant || !grantsAny ? m_user : o->owner;
+        for (const Ident& g : s.grantees)
+            for (const QString& p : privs) {
+                Stmt i(m_db,
+                       "INSERT INTO zdb_tab_privs(grantee, owner, table_name, grantor, privilege, grantable) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(grantee, owner, table_name, grantor, "
+                       "privilege) DO UPDATE SET grantable = CASE WHEN ?6 = 'YES' THEN 'YES' ELSE "
+                       "grantable END");
                 i.bind(1, g.name)
                     .bind(2, o->owner)
                     .bind(3, o->name)
-                    .bind(4, m_user)
+                    .bind(4, grantor)
                     .bind(5, p)
                     .bind(6, option);
                 i.exec();
             }
-        }
+        return;
     }
+    // A revoke takes back the revoker's own grants (with GRANT ANY OBJECT PRIVILEGE also the owner's), and
+    // with them what the grantee passed on with the grant option, when it holds that option no more.
+    const QString ownerGrants = grantsAny && !owns ? o->owner : m_user;
+    int revoked = 0;
+    std::function<void(const QString&, const QString&)> cascade = [&](const QString& grantee,
+                                                                      const QString& p) {
+        Stmt still(m_db, "SELECT 1 FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND "
+                         "privilege = ? AND grantable = 'YES'");
+        still.bind(1, grantee).bind(2, o->owner).bind(3, o->name).bind(4, p);
+        if (still.step()) return;
+        QStringList passedTo;
+        Stmt q(m_db,
+               "SELECT grantee FROM zdb_tab_privs WHERE grantor = ? AND owner = ? AND table_name = ? AND "
+               "privilege = ?");
+        q.bind(1, grantee).bind(2, o->owner).bind(3, o->name).bind(4, p);
+        while (q.step())
+            passedTo << q.text(0);
+        Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantor = ? AND owner = ? AND table_name = ? AND "
+                     "privilege = ?");
+        d.bind(1, grantee).bind(2, o->owner).bind(3, o->name).bind(4, p).exec();
+        for (const QString& next : passedTo)
+            if (next != o->owner) cascade(next, p);
+    };
+    for (const Ident& g : s.grantees)
+        for (const QString& p : privs) {
+            Stmt d(m_db, "DELETE FROM zdb_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND "
+                         "privilege = ? AND grantor IN (?, ?)");
+            d.bind(1, g.name)
+                .bind(2, o->owner)
+                .bind(3, o->name)
+                .bind(4, p)
+                .bind(5, m_user)
+                .bind(6, ownerGrants);
+            d.exec();
+            const int n = sqlite3_changes(m_db);
+            if (n == 0 && s.privileges.front() != u"ALL") raiseOra(ora::revokeNotGranted);
+            revoked += n;
+            if (n > 0) cascade(g.name, p);
+        }
+    if (revoked == 0) raiseOra(ora::revokeNotGranted);
 }
 
 } // namespace zu::db::embedded

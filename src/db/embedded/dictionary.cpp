@@ -27,7 +27,7 @@ CREATE TABLE IF NOT EXISTS zdb_sys_privs(
     PRIMARY KEY(grantee, privilege));
 CREATE TABLE IF NOT EXISTS zdb_tab_privs(
     grantee TEXT NOT NULL, owner TEXT NOT NULL, table_name TEXT NOT NULL, grantor TEXT, privilege TEXT NOT NULL,
-    grantable TEXT NOT NULL DEFAULT 'NO', PRIMARY KEY(grantee, owner, table_name, privilege));
+    grantable TEXT NOT NULL DEFAULT 'NO', PRIMARY KEY(grantee, owner, table_name, grantor, privilege));
 CREATE TABLE IF NOT EXISTS zdb_objects(
     object_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, object_name TEXT NOT NULL, object_type TEXT NOT NULL,
     created TEXT, last_ddl_time TEXT, status TEXT NOT NULL DEFAULT 'VALID', tablespace_name TEXT,

@@ -14,6 +14,28 @@ void f_user(sqlite3_context* c, int, sqlite3_value**) {
     resultText(c, session(c).user());
 }
 
+// ora_visible(owner, name, type): whether the session's user sees the object (the ALL_ views). Type
+// INDEX names an index, NULL any object of the shared namespace.
+void f_visible(sqlite3_context* c, int, sqlite3_value** a) {
+    EmbeddedSession& s = session(c);
+    const QString owner = text(a[0]);
+    if (owner == s.user()) return sqlite3_result_int(c, 1);
+    const auto cat = s.catalog();
+    const QString name = text(a[1]);
+    const QString type = isNull(a[2]) ? QString() : text(a[2]);
+    const ObjectInfo* o = type.isEmpty()     ? cat->object(owner, name)
+                          : type == u"INDEX" ? cat->index(owner, name)
+                                             : cat->object(owner, name, type);
+    sqlite3_result_int(c, o && cat->visible(s.user(), *o));
+}
+
+// ora_holder(grantee): whether grants to it reach the session's user (the user, PUBLIC, its roles).
+void f_holder(sqlite3_context* c, int, sqlite3_value** a) {
+    EmbeddedSession& s = session(c);
+    const QString grantee = text(a[0]);
+    sqlite3_result_int(c, grantee == s.user() || s.catalog()->rights(s.user())->holders.contains(grantee));
+}
+
 // --------------------------------------------------------------------------- rowids
 
 void f_rowid(sqlite3_context* c, int, sqlite3_value** a) {
@@ -166,6 +188,8 @@ void f_currval(sqlite3_context* c, int, sqlite3_value** a) {
 std::span<const BuiltinFunction> storageFunctions() {
     static const BuiltinFunction rows[] = {
         helper("ora_user", 0, 0, guarded<f_user>, false),
+        helper("ora_visible", 3, 3, guarded<f_visible>, false),
+        helper("ora_holder", 1, 1, guarded<f_holder>, false),
         helper("ora_rowid", 2, 2, guarded<f_rowid>),
         helper("ora_rowid_num", 2, 2, guarded<f_rowid_num>),
         helper("ora_store_num", 4, 4, guarded<f_store_num>),

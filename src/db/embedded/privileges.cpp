@@ -186,6 +186,25 @@ bool isSystemPrivilege(const QString& name) {
 }
 
 void installSecurity(sqlite3* db) {
+    // An object privilege may come from several grantors, one row each (an earlier engine kept one).
+    bool oneGrantor = false;
+    {
+        Stmt layout(db, "SELECT pk FROM pragma_table_info('zdb_tab_privs') WHERE name = 'grantor'");
+        oneGrantor = layout.step() && layout.int64(0) == 0;
+    }
+    if (oneGrantor) {
+        execSql(db, QStringLiteral(R"(
+CREATE TEMP TABLE zdb_tab_privs_old AS SELECT * FROM main.zdb_tab_privs;
+DROP TABLE main.zdb_tab_privs;
+CREATE TABLE main.zdb_tab_privs(
+    grantee TEXT NOT NULL, owner TEXT NOT NULL, table_name TEXT NOT NULL, grantor TEXT NOT NULL,
+    privilege TEXT NOT NULL, grantable TEXT NOT NULL DEFAULT 'NO',
+    PRIMARY KEY(grantee, owner, table_name, grantor, privilege));
+INSERT OR IGNORE INTO main.zdb_tab_privs SELECT grantee, owner, table_name, coalesce(grantor, owner), privilege,
+    grantable FROM temp.zdb_tab_privs_old;
+DROP TABLE temp.zdb_tab_privs_old;
+)"));
+    }
     execSql(db, QStringLiteral(R"(
 CREATE TABLE IF NOT EXISTS zdb_tablespaces(
     tablespace_name TEXT PRIMARY KEY, contents TEXT NOT NULL DEFAULT 'PERMANENT');

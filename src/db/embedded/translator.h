@@ -62,6 +62,7 @@ struct TranslateContext {
     const Catalog* catalog = nullptr;
     QString user;                       // the log-on user: unqualified names resolve in this schema
     QHash<QString, DataType> bindTypes; // declared variables (upper-case names)
+    bool definer = false;               // a view's definition: the user's rights without its roles
 };
 
 std::shared_ptr<Translation> translate(const QString& text, const TranslateContext& context);

@@ -35,10 +35,11 @@ QString Translator::store(const Ex& v, const ColumnInfo& col, const ObjectInfo& 
 std::shared_ptr<Translation> Translator::dml(const Statement& st) {
     auto t = std::make_shared<Translation>();
     t->kind = Translation::Kind::Dml;
-    auto target = [&](const std::vector<Ident>& name) {
+    auto target = [&](const std::vector<Ident>& name, quint16 privilege) {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, name);
-        if (!o || !maySelect(*o)) raiseOra(ora::tableOrViewDoesNotExist);
+        if (!o || access(*o, privilege) == Access::Hidden) raiseOra(ora::tableOrViewDoesNotExist);
         if (o->type != u"TABLE") raiseOra(ora::dmlOnView);
+        requireAccess(*o, privilege);
         return o;
     };
     auto tableScope = [&](const ObjectInfo* o, const std::optional<Ident>& alias,
@@ -74,7 +75,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
         return QStringLiteral(" RETURNING ") + cols.join(QStringLiteral(", "));
     };
     if (const auto* ins = std::get_if<InsertStmt>(&st)) {
-        const ObjectInfo* o = target(ins->table);
+        const ObjectInfo* o = target(ins->table, objpriv::Insert);
         t->dml = 'I';
         t->target = o;
         std::vector<const ColumnInfo*> cols;
@@ -135,7 +136,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
         }
         t->sql += returningClause(ins->returning, o, ins->alias, ins->table);
     } else if (const auto* up = std::get_if<UpdateStmt>(&st)) {
-        const ObjectInfo* o = target(up->table);
+        const ObjectInfo* o = target(up->table, objpriv::Update);
         t->dml = 'U';
         t->target = o;
         auto sc = tableScope(o, up->alias, up->table);
@@ -152,7 +153,7 @@ std::shared_ptr<Translation> Translator::dml(const Statement& st) {
         if (up->where) t->sql += QStringLiteral(" WHERE ") + expr(*up->where, *sc).sql;
         t->sql += returningClause(up->returning, o, up->alias, up->table);
     } else if (const auto* del = std::get_if<DeleteStmt>(&st)) {
-        const ObjectInfo* o = target(del->table);
+        const ObjectInfo* o = target(del->table, objpriv::Delete);
         t->dml = 'D';
         t->target = o;
         auto sc = tableScope(o, del->alias, del->table);

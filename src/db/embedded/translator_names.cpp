@@ -6,6 +6,8 @@ namespace zu::db::embedded {
 
 std::optional<Translator::RoutineRef> Translator::resolveRoutine(const std::vector<Ident>& parts) const {
     auto unitRef = [&](const ObjectInfo* unit, const QString& routine) -> std::optional<RoutineRef> {
+        // A unit the user may not run is not declared for it (PLS-00201, ORA-00904 in SQL), as in Oracle.
+        if (access(*unit, objpriv::Execute) != Access::Granted) return std::nullopt;
         RoutineRef r;
         r.owner = unit->owner;
         const bool package = unit->type == u"PACKAGE";
@@ -152,6 +154,14 @@ Ex Translator::name(const Expr& e, Scope& sc) {
             seq = resolveObject(p[0].name, p[1].name);
         }
         if (seq && seq->type == u"SEQUENCE") {
+            switch (access(*seq, objpriv::Select)) {
+            case Access::Hidden:
+                raiseOra(ora::sequenceDoesNotExist);
+            case Access::Denied:
+                raiseOra(ora::insufficientPrivileges);
+            case Access::Granted:
+                break;
+            }
             Ex x;
             x.sql = QStringLiteral("ora_%1(%2, %3)")
                         .arg(last == u"NEXTVAL" ? QStringLiteral("nextval") : QStringLiteral("currval"),
@@ -219,7 +229,8 @@ QString Translator::fromItem(const FromItem& f, Scope& sc, bool ansi) {
         src.fromSql = QStringLiteral("(%1) AS %2").arg(sub.sql, quoteName(src.alias));
     } else {
         const ObjectInfo* o = resolveRelation(m_cat, m_ctx.user, f.name);
-        if (!o || !maySelect(*o)) raiseOra(ora::tableOrViewDoesNotExist);
+        if (!o) raiseOra(ora::tableOrViewDoesNotExist);
+        requireAccess(*o, objpriv::Select);
         // A view's SQL cannot read a live view (its rows exist only while a statement reads them).
         if (inlineOnly && o->owner == u"SYS" && isLiveView(o->name)) raiseOra(ora::insufficientPrivileges);
         src.object = o;

@@ -156,9 +156,20 @@ private:
     const ObjectInfo* resolveObject(const QString& owner, const QString& name) const {
         return m_cat.resolveSynonym(m_cat.object(owner, name));
     }
-    // The catalog's views exist, for a user who may not read them, as little as for Oracle's.
-    bool maySelect(const ObjectInfo& o) const {
-        return o.owner != u"SYS" || !isCatalogView(o.name) || m_cat.maySelectSystemView(m_ctx.user, o.name);
+    Access access(const ObjectInfo& o, quint16 privilege) const {
+        return m_cat.access(m_ctx.user, o, privilege, m_ctx.definer);
+    }
+    // An object the user may not see does not exist for it (ORA-00942, as the catalog's views for one
+    // who may not read them); one it sees without the privilege gives ORA-01031.
+    void requireAccess(const ObjectInfo& o, quint16 privilege) const {
+        switch (access(o, privilege)) {
+        case Access::Hidden:
+            raiseOra(ora::tableOrViewDoesNotExist);
+        case Access::Denied:
+            raiseOra(ora::insufficientPrivileges);
+        case Access::Granted:
+            break;
+        }
     }
     QString newAlias() { return QStringLiteral("t%1").arg(++m_aliases); }
 

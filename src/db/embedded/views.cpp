@@ -25,7 +25,8 @@ const Registry& registry() {
         Registry out;
         for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(),
                                              sqlAreaViews(), jobViews(), securityViews(), storageViews(),
-                                             adminViews()})
+                                             adminViews(),
+                                             privilegeViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

@@ -101,6 +101,8 @@ std::vector<SystemView> jobViews();
 std::vector<SystemView> securityViews();
 std::vector<SystemView> storageViews();
 std::vector<SystemView> adminViews();
+// The ALL_ views that show what the reading user may see, and the grants that concern it.
+std::vector<SystemView> privilegeViews();
 
 // ARDA_UTIL.SHOWLOCK's text: the open transaction's rows, then the sessions that wait for it; with
 // onlyWaited nothing when nobody waits.

@@ -22,6 +22,8 @@ const Comment kComments[] = {
     {"ALL_SYNONYMS", "All synonyms for base objects accessible to the user and session"},
     {"ALL_TABLES", "Description of relational tables accessible to the user"},
     {"ALL_TAB_COLUMNS", "Columns of user's tables, views and clusters"},
+    {"ALL_TAB_PRIVS", "Grants on objects for which the user is the grantor, grantee, owner,\n or an enabled "
+                      "role or PUBLIC is the grantee"},
     {"ALL_USERS", "Information about all users of the database"},
     {"DBA_CONSTRAINTS", "Constraint definitions on all tables"},
     {"DBA_CONS_COLUMNS", "Information about accessible columns in constraint definitions"},
@@ -42,6 +44,7 @@ const Comment kComments[] = {
     {"ROLE_SYS_PRIVS", "System privileges granted to roles"},
     {"SESSION_PRIVS", "Privileges which the user currently has set"},
     {"SESSION_ROLES", "Roles which the user currently has enabled."},
+    {"USER_TAB_PRIVS", "Grants on objects for which the user is the owner, grantor or grantee"},
     {"SYSTEM_PRIVILEGE_MAP",
      "Description table for privilege type codes.  Maps privilege  type numbers to type names"},
 };

@@ -150,11 +150,8 @@ std::vector<SystemView> dictionaryViews() {
                        {"PROFILE", "VARCHAR2(30)", "'DEFAULT'"},
                    },
                    "zdb_users"),
-        dictionary("ALL_OBJECTS", 1, kObjects, kObjectsFrom),
         dictionary("DBA_OBJECTS", 1, kObjects, kObjectsFrom),
-        dictionary("ALL_TAB_COLUMNS", 1, kTabColumns, kTabColumnsFrom),
         dictionary("DBA_TAB_COLUMNS", 1, kTabColumns, kTabColumnsFrom),
-        dictionary("ALL_TABLES", 17, kTables, kTablesFrom),
         dictionary("DBA_TABLES", 17, kTables, kTablesFrom),
         dictionary("DBA_TRIGGERS", 1,
                    {
@@ -175,15 +172,6 @@ std::vector<SystemView> dictionaryViews() {
                    },
                    "zdb_objects o JOIN zdb_triggers t ON t.object_id = o.object_id LEFT JOIN zdb_source s ON "
                    "s.object_id = o.object_id"),
-        dictionary("ALL_SYNONYMS", 1,
-                   {
-                       {"OWNER", "VARCHAR2(30)", "o.owner"},
-                       {"SYNONYM_NAME", "VARCHAR2(30)", "o.object_name"},
-                       {"TABLE_OWNER", "VARCHAR2(30)", "y.table_owner"},
-                       {"TABLE_NAME", "VARCHAR2(30)", "y.table_name"},
-                       {"DB_LINK", "VARCHAR2(128)", "NULL"},
-                   },
-                   "zdb_objects o JOIN zdb_synonyms y ON y.object_id = o.object_id"),
         dictionary("DBA_SEQUENCES", 1,
                    {
                        {"SEQUENCE_OWNER", "VARCHAR2(30)", "o.owner"},
@@ -219,9 +207,7 @@ std::vector<SystemView> dictionaryViews() {
                        {"POSITION", "NUMBER", "c.position"},
                    },
                    "zdb_cons_columns c JOIN zdb_objects o ON o.object_id = c.table_object_id"),
-        dictionary("ALL_INDEXES", 3, kIndexes, kIndexesFrom),
         dictionary("DBA_INDEXES", 1, kIndexes, kIndexesFrom),
-        dictionary("ALL_IND_COLUMNS", 3, kIndColumns, kIndColumnsFrom),
         dictionary("DBA_IND_COLUMNS", 1, kIndColumns, kIndColumnsFrom),
         dictionary("DBA_ROLES", 1,
                    {

@@ -120,6 +120,7 @@ TEST_F(ObjectPrivileges, AStatementIsWeighedByGrantsRolesPublicAndAnyPrivileges)
         {"ANYREADER", "select count(*) from owner2.secret", "0"},
         {"ANYREADER", "DELETE FROM owner2.secret", kNoRight},
         {"SYSTEM", "DELETE FROM owner2.secret", ""},
+        {"SYSTEM", "COMMIT", ""},
         // Dropping another's table needs DROP ANY TABLE.
         {"OTHER", "DROP TABLE owner2.goods", kNoRight},
         {"OTHER", "DROP TABLE owner2.secret", kNotThere},

@@ -107,6 +107,7 @@ void addPublicSynonym(sqlite3* db, const QString& name, const QString& now) {
 
 void installDictionary(sqlite3* db) {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    upgradeObjectGrants(db);
     // Views first go away with their catalog entries, so that a newer engine can redefine them.
     {
         Stmt views(

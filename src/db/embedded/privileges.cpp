@@ -185,7 +185,7 @@ bool isSystemPrivilege(const QString& name) {
     return set.contains(name);
 }
 
-void installSecurity(sqlite3* db) {
+void upgradeObjectGrants(sqlite3* db) {
     // An object privilege may come from several grantors, one row each (an earlier engine kept one).
     bool oneGrantor = false;
     {
@@ -193,6 +193,10 @@ void installSecurity(sqlite3* db) {
         oneGrantor = layout.step() && layout.int64(0) == 0;
     }
     if (oneGrantor) {
+        // SQLite drops a table only while no statement of the connection is reading; the opener's reading
+        // of the dictionary version is done with.
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+            if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
         execSql(db, QStringLiteral(R"(
 CREATE TEMP TABLE zdb_tab_privs_old AS SELECT * FROM main.zdb_tab_privs;
 DROP TABLE main.zdb_tab_privs;
@@ -205,6 +209,9 @@ INSERT OR IGNORE INTO main.zdb_tab_privs SELECT grantee, owner, table_name, coal
 DROP TABLE temp.zdb_tab_privs_old;
 )"));
     }
+}
+
+void installSecurity(sqlite3* db) {
     execSql(db, QStringLiteral(R"(
 CREATE TABLE IF NOT EXISTS zdb_tablespaces(
     tablespace_name TEXT PRIMARY KEY, contents TEXT NOT NULL DEFAULT 'PERMANENT');

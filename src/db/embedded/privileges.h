@@ -15,6 +15,9 @@ bool isSystemPrivilege(const QString& name);
 // The tablespaces users may name, the predefined roles' privileges (the DBA role holds every system
 // privilege WITH ADMIN OPTION) and the quota table; kept when already there.
 void installSecurity(sqlite3* db);
+// Grants of an earlier engine's instance in today's layout (a row per grantor); before any statement of
+// the connection is open.
+void upgradeObjectGrants(sqlite3* db);
 
 // Whether the dictionary knows the tablespace.
 bool tablespaceExists(sqlite3* db, const QString& name);

@@ -129,7 +129,7 @@ TEST_F(Run, AnUnreadableCommandFileRunsNothing) {
 TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
     TestInstance instance(TestInstance::standardScripts());
     instance.run("CREATE USER ZULA_1 IDENTIFIED BY z1;\nCREATE USER ZULA_2 IDENTIFIED BY z2;\n"
-                 "GRANT CONNECT TO ZULA_1, ZULA_2;\n"
+                 "GRANT CONNECT, ZDR TO ZULA_1, ZULA_2;\n"
                  "CREATE TABLE ZULA_1.T (A NUMBER);\nCREATE TABLE ZULA_2.T (A NUMBER);\n");
     QStringList seen;
     registry.setGeneral(

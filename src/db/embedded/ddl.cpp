@@ -215,7 +215,7 @@ void Ddl::drop(const DropStmt& s) {
         if (const ObjectInfo* body = m_cat->object(owner, name, QStringLiteral("PACKAGE BODY")))
             removeObject(body->id);
     removeObject(o->id);
-    dropGrants(*o);
+    if (s.type != u"PACKAGE BODY") dropGrants(*o); // the package keeps its grants
 }
 
 void Ddl::alterTrigger(const AlterTriggerStmt& s) {

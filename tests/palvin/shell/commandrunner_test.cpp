@@ -130,7 +130,8 @@ TEST_F(Run, MultiInstallationRunsTheListPerInstallation) {
     TestInstance instance(TestInstance::standardScripts());
     instance.run("CREATE USER ZULA_1 IDENTIFIED BY z1;\nCREATE USER ZULA_2 IDENTIFIED BY z2;\n"
                  "GRANT CONNECT, ZDR TO ZULA_1, ZULA_2;\n"
-                 "CREATE TABLE ZULA_1.T (A NUMBER);\nCREATE TABLE ZULA_2.T (A NUMBER);\n");
+                 "CREATE TABLE ZULA_1.T (A NUMBER);\nCREATE TABLE ZULA_2.T (A NUMBER);\n"
+                 "GRANT SELECT ON ZULA_2.T TO ZULA;\n"); // the check below reads it as ZULA
     QStringList seen;
     registry.setGeneral(
         [&](DezContext& c, const DatasetItem& i) {

@@ -112,6 +112,37 @@ TEST_F(CommandList, AFailedRecordIsCountedAFailedTransferEndsTheRun) {
         << text.toStdString();
 }
 
+// A structure file that names no table or no column (damaged, emptied, only its header) is refused before
+// any record is tried: no record errors, no run record, the reason in the log.
+TEST_F(CommandList, AStructureWithoutTableOrColumnsIsRefusedBeforeItsRecords) {
+    writeDbf(path("KOD"), {"POPRAVI=C1", "KODA=C5", "NAZIV=C30"}, {{"*", "A", "prvi"}, {"*", "B", "drugi"}});
+    const struct {
+        const char* what;
+        const char* text;
+    } files[] = {
+        {"text without header", "garbage\r\n"},
+        {"an empty file", ""},
+        {"columns without the table", "KLJUC=KODA CHAR\r\nSTRUKTURA\r\nKODA,,CHAR,5,,,,\r\n"},
+        {"the table without columns", "TABELA=ZULA.KOD\r\nKLJUC=KODA CHAR\r\n"},
+    };
+    for (const char* command : {"REFRESH KOD", "PREPARE KOD"}) {
+        for (const auto& f : files) {
+            QFile::remove(path(QStringLiteral("ARDA_SYS.LOG")));
+            zu::test::writeFileBytes(path(QStringLiteral("KOD.str")), f.text);
+            const RunOutcome outcome = run(command);
+            const QString text = log();
+            EXPECT_EQ(outcome.exitCode(), 2) << command << ": " << f.what;
+            EXPECT_TRUE(text.contains(QStringLiteral("ne navaja tabele (TABELA=) ali nobenega stolpca")))
+                << command << ": " << f.what << "\n"
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("NAPAKA"))) << command << ": " << f.what;
+        }
+    }
+    EXPECT_EQ(rows("select count(*) from zula.kod"), QStringList{"0"});
+    EXPECT_EQ(rows("select count(*) from arda_util.palvin"), QStringList{"0"});
+    EXPECT_EQ(readDbf(path("KOD.DBF")).size(), 2) << "the file of the last good preparation stays";
+}
+
 // Cut after 100 characters, a filter loses its closing quote and the whole table would be prepared: the
 // command is refused before anything of it runs.
 TEST_F(CommandList, APreparationWhoseListIsCutDoesNotRun) {

@@ -26,7 +26,7 @@ QString fieldText(XBaseText& dbf, const QString& name) {
     const int no =
         dbf.table().GetFieldNumberFromName(std::string_view(field.constData(), size_t(field.size())));
     if (no == 0) throw Error(QStringLiteral("V datoteki %1 ni polja %2").arg(dbf.table().Filename(), name));
-    return dbf.table().GetFieldTypeChar(no) == 'M' ? dbf.memo(no) : trimRight(dbf.field(no));
+    return dbf.table().GetFieldTypeChar(no) == 'M' ? dbf.wholeMemo(no) : trimRight(dbf.field(no));
 }
 
 QString storedText(const db::TOracleQuery& query, const QString& column) {

@@ -592,6 +592,7 @@ std::string TXBase::GetFieldDat(std::string_view fieldName) {
 
 std::string TXBase::GetMemoData(std::int64_t blockNo) {
     // Block 0 is the memo file's header, never a text: an empty memo field reads as an empty text.
+    FMemoWhole = blockNo < 1;
     if (!MemoFile.isOpen() || blockNo < 1) {
         if (blockNo >= 1) report(errMemoRead, blockNo);
         return {};
@@ -616,6 +617,7 @@ std::string TXBase::GetMemoData(std::int64_t blockNo) {
         const std::size_t end = text.find("\x1A\x1A", before > 0 ? before - 1 : 0);
         if (end != std::string::npos) {
             text.resize(end);
+            FMemoWhole = true;
             break;
         }
         if (got < std::int64_t(sizeof chunk)) break;

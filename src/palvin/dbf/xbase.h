@@ -128,6 +128,9 @@ public:
     double GetFieldNum(std::string_view fieldName);
     std::string GetFieldDat(std::string_view fieldName);
     std::string GetMemoData(std::int64_t blockNo);
+    // False when the last GetMemoData found no end mark: its block lies past the end of the memo file, or
+    // the file ends inside the text (a memo file cut short).
+    bool MemoWhole() const { return FMemoWhole; }
     int DBFReadRecordToBuffer(char* buffer, int cpt) const;
 
     // Writing the current record (the buffer; Post writes it).
@@ -242,6 +245,7 @@ private:
     bool FDebugErr = false;
     bool FReadOnly = false;
     bool FDBFUpdated = false;
+    bool FMemoWhole = true;
     THeader Header;
     DbfFile DBFile;
     DbfFile MemoFile;

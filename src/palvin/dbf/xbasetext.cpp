@@ -53,6 +53,27 @@ QString XBaseText::memo(const QString& name) {
     return memo(no);
 }
 
+QString XBaseText::wholeMemo(int fieldNo) {
+    if (m_table.GetFieldTypeChar(fieldNo) != 'M' || m_table.MemoFileName().isEmpty()) return field(fieldNo);
+    bool ok = false;
+    const qint64 n = field(fieldNo).trimmed().toLongLong(&ok);
+    if (!ok) return QString();
+    const QString text = m_codePage.decode(m_table.GetMemoData(n));
+    if (!m_table.MemoWhole())
+        throw Error(
+            QStringLiteral("Datoteka %1 je okrnjena: besedilo polja %2 v zapisu %3 (blok %4) ni celo.")
+                .arg(m_table.MemoFileName(), fieldName(fieldNo))
+                .arg(m_table.Recno())
+                .arg(n));
+    return text;
+}
+
+QString XBaseText::wholeMemo(const QString& name) {
+    const int no = number(name);
+    if (no == 0) return field(name);
+    return wholeMemo(no);
+}
+
 void XBaseText::setMemo(int fieldNo, const QString& text) {
     m_table.UpdateMemoData(fieldNo, bytes(text));
 }

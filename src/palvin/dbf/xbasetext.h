@@ -28,6 +28,10 @@ public:
     // field, or a table without a memo file, the field's own text.
     QString memo(int fieldNo);
     QString memo(const QString& name);
+    // The same for a transfer: throws zu::Error when a memo text is not whole in the memo file (cut short),
+    // so that no cut or empty text is taken for the real one.
+    QString wholeMemo(int fieldNo);
+    QString wholeMemo(const QString& name);
     // Appends the text to the memo file and stores its block number in the field.
     void setMemo(int fieldNo, const QString& text);
     void setMemo(const QString& name, const QString& text);

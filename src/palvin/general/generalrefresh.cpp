@@ -437,7 +437,7 @@ void GeneralRefresh::Run::warnWithoutKeyIndex() {
 
 QString GeneralRefresh::Run::dbfText(const Col& col) {
     if (col.field == 0) return {};
-    return col.memo ? m_dbf.memo(col.field) : trimRight(m_dbf.field(col.field));
+    return col.memo ? m_dbf.wholeMemo(col.field) : trimRight(m_dbf.field(col.field));
 }
 
 void GeneralRefresh::Run::lookup(Slot& slot) {

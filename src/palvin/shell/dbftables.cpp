@@ -84,7 +84,7 @@ bool DbfTables::openDatasetTable(TXBase& table, const QString& name, const QStri
 }
 
 void DbfTables::bindFieldOrNull(db::TOracleStatement& statement, TXBase& table, const QString& name) {
-    const QString text = XBaseText(table).memo(name);
+    const QString text = XBaseText(table).wholeMemo(name);
     statement.SetVariable(name, text.isEmpty() ? db::Value() : db::Value(text));
 }
 

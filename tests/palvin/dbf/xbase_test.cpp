@@ -753,6 +753,45 @@ TEST(XBaseMemo, MemoFileIsCreatedWrittenAndFoundInAnyCase) {
     EXPECT_EQ(c.t.GetMemoData(c.t.GetFieldInt("TEXT")), longText);
 }
 
+// A memo file cut short: the viewer shows what is there, a transfer takes only whole texts (a text cut
+// inside, or a block past the end, is refused) and an empty field after such a one is still empty.
+TEST(XBaseMemo, ATransferTakesOnlyTextsTheMemoFileHoldsWhole) {
+    DbfDir dir;
+    const QString file = dir.table("cut", {"TEXT=M"});
+    const std::string longText(700, 'x');
+    {
+        Opened o(file);
+        for (const std::string& memo :
+             {std::string("first"), longText, std::string("third"), std::string()}) {
+            o.t.AppendBlank();
+            if (!memo.empty()) o.t.UpdateMemoData(1, memo);
+            o.t.Post();
+        }
+    }
+    // Blocks: the header, "first", the long text (two), "third"; the cut ends inside the long text.
+    ASSERT_TRUE(QFile::resize(dir.path("cut.DBT"), 2 * 512 + 100));
+    Opened o(file);
+    XBaseText text(o.t);
+    const struct {
+        const char* shown;
+        bool whole;
+    } records[] = {{"first", true}, {"", false}, {"", false}, {"", true}};
+    for (const auto& r : records) {
+        const int n = o.t.Recno();
+        if (r.whole) {
+            EXPECT_EQ(text.wholeMemo(1), QString::fromLatin1(r.shown)) << "record " << n;
+        } else {
+            EXPECT_THROW(text.wholeMemo(1), zu::Error) << "record " << n;
+        }
+        if (n != 2) {
+            EXPECT_EQ(text.memo(1), QString::fromLatin1(r.shown)) << "record " << n;
+        }
+        o.t.GotoNext();
+    }
+    o.t.GotoRecord(2);
+    EXPECT_EQ(text.memo(1), QString(100, u'x')) << "the viewer shows the part that is there";
+}
+
 // A lone 0x8D is the letter "Ť" of Windows-1250; only the soft line end 0x8D 0x0A reads as CR LF.
 TEST(XBaseMemo, SoftLineEndsOnlyBeforeALineFeed) {
     DbfDir dir;

@@ -279,6 +279,29 @@ TEST_F(Refresh, FailedWritesAreCountedNeverDone) {
         << log.join(u'\n').toStdString();
 }
 
+// A memo file cut short (a copy that broke off, a full disk) must not bring cut or empty texts: the
+// records whose text is not whole are failures with the reason, the whole ones arrive.
+TEST_F(Refresh, AMemoFileCutShortBringsNoCutText) {
+    const QString longText = QString(900, u'č') + QStringLiteral("konec");
+    writeDbf(env.path(QStringLiteral("ART")), artFields,
+             {{"*", "N1", "prvi", "", "1", "", "", "", "prvi opis"},
+              {"*", "N2", "drugi", "", "1", "", "", "", longText},
+              {"*", "N3", "tretji", "", "1", "", "", "", "tretji opis"}});
+    // Blocks: the header, N1's text, N2's two blocks, N3's text. The cut ends inside N2's text.
+    QFile memo(env.path(QStringLiteral("ART.DBT")));
+    ASSERT_GT(memo.size(), 4 * 512);
+    ASSERT_TRUE(memo.resize(2 * 512 + 300));
+    env->flags.pAutomatika = true;
+    const GeneralRefresh::Result r = refresh(artStructure, QStringLiteral("ART"));
+    EXPECT_EQ(r.counters.dodanih, 1);
+    EXPECT_EQ(r.counters.napak, 2);
+    EXPECT_EQ(r.status, QStringLiteral("D"));
+    EXPECT_EQ(rows("select code_art, length(opis) from zula.art where code_art like 'N%' order by 1"),
+              QStringList{"N1|9"});
+    const QString results = readText(r.resultsFile);
+    EXPECT_EQ(results.count(QStringLiteral("je okrnjena: besedilo polja OPIS")), 2) << results.toStdString();
+}
+
 TEST_F(Refresh, AFailedRecordUndoesItselfOnlyNotTheSessionsEarlierWork) {
     // An SQL line of the command list changed the target before the refresh and did not commit.
     zu::test::execute(env.session(), QStringLiteral("insert into zula.grp values (20, 'PREJ')"));

@@ -98,6 +98,7 @@ AnalysisPreparation prepareAnalysisDefinitions(DezContext& context, const QStrin
     analyses.Close();
     xmls.Close();
     const QString owner = context.scope.currUserAsZula;
+    const QDateTime from = beginPreparation(context, QStringLiteral("PR908CXR"));
     if (!context.tables.generirajDBF(owner, QStringLiteral("PR908CXR")) ||
         !context.tables.generirajDBF(owner, QStringLiteral("I_XML_X03")))
         return result;
@@ -106,7 +107,6 @@ AnalysisPreparation prepareAnalysisDefinitions(DezContext& context, const QStrin
         return result;
     const QString popravi = update ? QStringLiteral("*") : QString();
     db::TOracleSession& session = context.connection.osOracle;
-    const QDateTime from = sourceTime(context);
     db::TOracleDataSet quDyn1(&session);
     quDyn1.SQL = {context.scope.zamenjave(QStringLiteral(
         "select * from zula.i_xml_x03 where sifrax03=:sifrax03 and stat_x03='1' order by sifrax03"))};

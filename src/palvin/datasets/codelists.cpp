@@ -49,6 +49,7 @@ CodeListPreparation prepareCodeLists(DezContext& context, const QString& filter,
     heads.Close();
     entries.Close();
     const QString owner = context.scope.currUserAsZula;
+    const QDateTime from = beginPreparation(context, QStringLiteral("KA000HED"));
     if (!context.tables.generirajDBF(owner, QStringLiteral("KA000HED")) ||
         !context.tables.generirajDBF(owner, QStringLiteral("KG000SS0")))
         return result;
@@ -60,7 +61,6 @@ CodeListPreparation prepareCodeLists(DezContext& context, const QString& filter,
     const ClosingTables closer{&heads, &entries};
 
     const CodeListFilter condition = codeListFilter(filter);
-    const QDateTime from = sourceTime(context);
     db::TOracleSession& session = context.connection.osOracle;
     {
         db::TOracleDataSet quDyn(&session);

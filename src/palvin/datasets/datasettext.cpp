@@ -3,7 +3,9 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "ground/error.h"
+#include "ground/paths.h"
 #include "palvin/dbf/xbasetext.h"
+#include "palvin/general/preparedfrom.h"
 #include "palvin/shell/dezcontext.h"
 #include "palvin/shell/typemap.h"
 
@@ -56,6 +58,12 @@ QDateTime sourceTime(DezContext& context) {
     const QDateTime time = quDyn1.FieldByName(QStringLiteral("datum")).AsDateTime();
     quDyn1.Close();
     return time;
+}
+
+QDateTime beginPreparation(DezContext& context, const QString& firstTable) {
+    const QDateTime from = sourceTime(context);
+    writePreparedFrom(joinPath(context.folders.currSaveDir, firstTable), {from, false});
+    return from;
 }
 
 DetailRows::DetailRows(TXBase& table, const QString& field) {

@@ -31,6 +31,10 @@ db::Value integerOrNull(const QString& text);
 void requireRow(const db::TOracleQuery& statement);
 // The source database's clock now (the point a preparation reads from).
 QDateTime sourceTime(DezContext& context);
+// The start of a preparation, before its files are made anew: the source's time, written beside the first
+// file as incomplete until every row is written. A preparation that fails or is killed half way so never
+// leaves the complete mark of an earlier one beside its partly written files.
+QDateTime beginPreparation(DezContext& context, const QString& firstTable);
 
 } // namespace zu::palvin
 

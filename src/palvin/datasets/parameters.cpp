@@ -78,6 +78,7 @@ ParameterPreparation prepareParameters(DezContext& context, const QString& filte
     const ClosingTables closer{&parameters, &values, &extensions};
     closer.close();
     const QString owner = context.scope.currUserAsZula;
+    const QDateTime from = beginPreparation(context, QStringLiteral("KA007PAR"));
     for (const char* table : {"KA007PAR", "PR107PAR", "PR207EXT"})
         if (!context.tables.generirajDBF(owner, QString::fromLatin1(table))) return result;
     if (!context.tables.openDatasetTable(parameters, QStringLiteral("KA007PAR")) ||
@@ -86,7 +87,6 @@ ParameterPreparation prepareParameters(DezContext& context, const QString& filte
         return result;
 
     db::TOracleSession& session = context.connection.osOracle;
-    const QDateTime from = sourceTime(context);
     db::TOracleDataSet quDyn2(&session);
     quDyn2.SQL = {context.scope.zamenjave(QStringLiteral(
         "select * from zula.pr207ext where sifra107=:sifra107 and stat_207='1' order by sifra207"))};

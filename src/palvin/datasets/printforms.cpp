@@ -44,6 +44,7 @@ PrintFormPreparation preparePrintForms(DezContext& context, const QString& filte
     const ClosingTables closer{&forms, &fields, &parts};
     closer.close();
     const QString owner = context.scope.currUserAsZula;
+    const QDateTime from = beginPreparation(context, QStringLiteral("KA900REP"));
     for (const char* table : {"KA900REP", "KA901RAT", "KA902RPR"})
         if (!context.tables.generirajDBF(owner, QString::fromLatin1(table))) return result;
     if (!context.tables.openDatasetTable(forms, QStringLiteral("KA900REP")) ||
@@ -52,7 +53,6 @@ PrintFormPreparation preparePrintForms(DezContext& context, const QString& filte
         return result;
 
     db::TOracleSession& session = context.connection.osOracle;
-    const QDateTime from = sourceTime(context);
     db::TOracleDataSet quDyn1(&session), quDyn2(&session), quDyn(&session);
     quDyn1.SQL = {context.scope.zamenjave(QStringLiteral(
         "select * from zula.ka901rat where sifra900=:sifra900 and stat_901='1' order by sifra901"))};

@@ -2,7 +2,10 @@
 // fixed dataset's refresh runs in (failures, check-only, "Prekini", the finish), unattended runs through
 // the command list, and the pages as real (offscreen) windows.
 #include "datasettest.h"
+#include "palvin/datasets/analyses.h"
 #include "palvin/datasets/codelists.h"
+#include "palvin/datasets/parameters.h"
+#include "palvin/datasets/printforms.h"
 #include "palvin/datasets/ui/codelistpages.h"
 #include "palvin/shell/commandrunner.h"
 #include "palvin/shell/ui/fmdez.h"
@@ -93,6 +96,39 @@ TEST(CodeLists, TheFilterBindsOnePatternPerItem) {
         const CodeListFilter f = codeListFilter(QString::fromUtf8(c.text));
         EXPECT_EQ(f.condition, QString::fromUtf8(c.condition)) << c.text;
         EXPECT_EQ(f.patterns, c.patterns) << c.text;
+    }
+}
+
+// A preparation that fails half way (here its second file cannot be made; a kill or a full disk alike) has
+// already made its first file anew: the time file beside it must not keep the complete mark of the
+// preparation before, or the next refresh would record the partial files as a complete run.
+TEST(FixedDatasets, APreparationThatFailsHalfWayLeavesItsFilesMarkedIncomplete) {
+    const TestInstance source(datasetScripts({"codelists.sql"}));
+    TestContext context(source);
+    ScopedDialogs dialogs;
+    const struct {
+        const char* first;
+        const char* second;
+        std::function<bool()> prepare;
+    } cases[] = {
+        {"KA000HED", "KG000SS0", [&] { return prepareCodeLists(*context, QStringLiteral("%")).done; }},
+        {"KA900REP", "KA901RAT", [&] { return preparePrintForms(*context, QStringLiteral("%")).done; }},
+        {"KA007PAR", "PR107PAR",
+         [&] { return prepareParameters(*context, QStringLiteral("%"), QStringLiteral("%"), false).done; }},
+        {"PR908CXR", "I_XML_X03",
+         [&] { return prepareAnalysisDefinitions(*context, QStringLiteral("%"), false).done; }},
+    };
+    for (const auto& c : cases) {
+        const QString first = context.path(QString::fromLatin1(c.first) + ".DBF");
+        const QString second = context.path(QString::fromLatin1(c.second) + ".DBF");
+        ASSERT_TRUE(c.prepare()) << c.first;
+        ASSERT_TRUE(readPreparedFrom(first).has_value() && readPreparedFrom(first)->complete) << c.first;
+        ASSERT_TRUE(QFile::remove(second) && QDir().mkdir(second)) << c.second;
+        EXPECT_FALSE(c.prepare()) << c.first;
+        const std::optional<PreparedFrom> from = readPreparedFrom(first);
+        ASSERT_TRUE(from.has_value()) << c.first;
+        EXPECT_FALSE(from->complete) << c.first << ": the files of a failed preparation say so";
+        ASSERT_TRUE(QDir().rmdir(second));
     }
 }
 

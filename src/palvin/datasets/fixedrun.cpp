@@ -234,7 +234,8 @@ TransferResult FixedRun::finish() {
     std::vector<TableCounts> tables;
     for (const FixedCounter& c : m_counters)
         tables.push_back({c.table, counterText(c.inserted), counterText(c.updated), counterText(c.errors)});
-    QStringList lines = summaryLines(QDate::currentDate(), m_context.connection.currUser, tables);
+    QStringList lines =
+        summaryLines(QDate::currentDate(), m_context.connection.currUser, tables, m_checkOnly);
     for (size_t i = 0; i < m_counters.size(); ++i)
         if (!m_counters[i].hasUpdates)
             lines[qsizetype(i)].replace(QStringLiteral("  UPD:  ERR:"), QStringLiteral("  ERR:"));

@@ -708,7 +708,8 @@ void GeneralRefresh::Run::finish() {
                 .arg(m_taDBF.Filename(), preparedFromPath(m_taDBF.Filename()), tabela));
     m_context.log.meDyn = summaryLines(
         QDate::currentDate(), m_context.connection.currUser,
-        {{tabela.toUpper(), counterText(c.dodanih), counterText(c.popravljenih), counterText(c.napak)}});
+        {{tabela.toUpper(), counterText(c.dodanih), counterText(c.popravljenih), counterText(c.napak)}},
+        m_samo);
     m_context.log.DajVLog();
     // The source's time the rows were read from: the next replication preparation starts there.
     m_context.record.shranivPALVIN(tabela, m_result.status, m_from ? m_from->time : QDateTime());

@@ -33,14 +33,16 @@ bool appendLogLines(const QString& path, const QStringList& lines) {
     return written && file.error() == QFileDevice::NoError;
 }
 
-QStringList summaryLines(const QDate& date, const QString& user, const std::vector<TableCounts>& tables) {
+QStringList summaryLines(const QDate& date, const QString& user, const std::vector<TableCounts>& tables,
+                         bool checkOnly) {
     QStringList lines;
     for (const TableCounts& t : tables) {
         const QString head = lines.isEmpty() ? date.toString(QStringLiteral("dd.MM.yyyy")) +
                                                    QStringLiteral("  REFRESH:") + u' '
                                              : QString(21, u' ');
         lines << head + user + QStringLiteral("  ") + t.table + QStringLiteral("  INS:") + t.inserted +
-                     QStringLiteral("  UPD:") + t.updated + QStringLiteral("  ERR:") + t.errors;
+                     QStringLiteral("  UPD:") + t.updated + QStringLiteral("  ERR:") + t.errors +
+                     (checkOnly ? QStringLiteral("  SAMO PREVERJANJE") : QString());
     }
     return lines;
 }

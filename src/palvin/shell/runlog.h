@@ -27,14 +27,16 @@ QString logFilePath(const QString& logDir, bool multiInstall, const QString& use
 bool appendLogLines(const QString& path, const QStringList& lines);
 
 // The summary a refresh writes: the first table on a line that begins with the date and "  REFRESH:", every
-// further table on a line that begins with 21 blanks; the counts are the texts of the counter boxes.
+// further table on a line that begins with 21 blanks; the counts are the texts of the counter boxes. The
+// lines of a check end with "  SAMO PREVERJANJE": it wrote nothing, whatever its counts say.
 struct TableCounts {
     QString table;
     QString inserted;
     QString updated;
     QString errors;
 };
-QStringList summaryLines(const QDate& date, const QString& user, const std::vector<TableCounts>& tables);
+QStringList summaryLines(const QDate& date, const QString& user, const std::vector<TableCounts>& tables,
+                         bool checkOnly = false);
 
 // The run clock of a refresh (uraStart / uraKonec): whole seconds since the start, across midnight and days.
 class RunClock {

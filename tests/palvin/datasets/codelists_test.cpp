@@ -320,6 +320,11 @@ TEST(CodeLists, ACheckWritesNothingAndDrawsNoNumber) {
     EXPECT_TRUE(text.contains(QStringLiteral("POPR: ZA  02\r\n"))) << (text).toStdString();
     EXPECT_EQ(dialogs->texts(), QStringList{"Konec preverjanja SKUPNIH ŠIFRANTOV .       PREGLED?\r\n"});
     EXPECT_EQ(runRecords(context.session()), QStringList{"SKS|P"});
+    // The log counts what a refresh would write; its lines say that nothing was written.
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(context.log(),
+              (QStringList{date + "  REFRESH: ZULA  ZULA.KA000HED  INS:2  UPD:1  ERR:  SAMO PREVERJANJE",
+                           QString(21, u' ') + "ZULA  ZULA.KG000SS0  INS:4  UPD:1  ERR:  SAMO PREVERJANJE"}));
 }
 
 TEST(CodeLists, AStoppedOrBrokenRunStillFinishes) {

@@ -174,9 +174,10 @@ TEST_F(Refresh, CheckOnlyWritesNothing) {
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(rows("select code_art, naziv from zula.art order by code_art"),
               (QStringList{"X1|Prvi", "X2|Drugi", "X3|Tretji"}));
-    EXPECT_EQ(
-        env.log(),
-        QStringList{today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:"}.replaceInStrings("KOD", "ART"));
+    EXPECT_EQ(env.log(),
+              QStringList{today() + "  REFRESH: ZULA  ZULA.KOD  INS:  UPD:  ERR:  SAMO PREVERJANJE"}
+                  .replaceInStrings("KOD", "ART"))
+        << "a check is not taken for a refresh that found nothing to do";
 }
 
 TEST_F(Refresh, CharKeyIsLookedUpAndUpdatedBlankPadded) {

@@ -28,6 +28,8 @@ TEST(RunLog, SummaryLineFormat) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "05.03.2024  REFRESH: ZULA  SKS_GLAVA  INS:3  UPD:12  ERR:0");
     EXPECT_EQ(lines[1], QString(21, u' ') + "ZULA  SKS_POSTAVKE  INS:  UPD:1  ERR:2");
+    EXPECT_EQ(summaryLines(QDate(2024, 3, 5), "ZULA", {{"KA100GR0", "", "", ""}}, true),
+              QStringList{"05.03.2024  REFRESH: ZULA  KA100GR0  INS:  UPD:  ERR:  SAMO PREVERJANJE"});
 }
 
 TEST(RunLog, ClockAcrossMidnightAndDays) {

@@ -14,6 +14,11 @@ GRANT CREATE USER, ALTER USER, DROP USER, CREATE ROLE, DROP ANY ROLE, GRANT ANY 
 -- ZULA owns the application's tables wherever they are placed (Oracle gives it with RESOURCE).
 GRANT UNLIMITED TABLESPACE TO ZULA;
 
+-- The application's tablespaces, proposed for its new users. Their files are named by the instance, so that
+-- instances sharing a folder never ask for the same file; small, growing as needed.
+CREATE TABLESPACE ZULA_PR DATAFILE SIZE 1M AUTOEXTEND ON NEXT 1M MAXSIZE UNLIMITED;
+CREATE TEMPORARY TABLESPACE ZULA_TEMP TEMPFILE SIZE 1M AUTOEXTEND ON NEXT 1M MAXSIZE UNLIMITED;
+
 CREATE TABLE ZULA.ISEC_USERS (
     USER__ID  NUMBER(10)    NOT NULL,
     USERNAME  VARCHAR2(30)  NOT NULL,

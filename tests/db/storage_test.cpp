@@ -519,8 +519,8 @@ TEST_F(Storage, TheStorageViewsAnswerAndFollowTheFiles) {
               QStringLiteral("SYSTEM"));
     // A temporary tablespace's file is a temp file.
     execute(*sys, QStringLiteral("CREATE TEMPORARY TABLESPACE SCRATCH TEMPFILE 'scratch01.dbf' SIZE 1M"));
-    EXPECT_EQ(queryRows(*sys, QStringLiteral("select tablespace_name from dba_temp_files")),
-              QStringList{QStringLiteral("SCRATCH")});
+    EXPECT_EQ(queryRows(*sys, QStringLiteral("select tablespace_name from dba_temp_files order by file_id")),
+              (QStringList{QStringLiteral("ZULA_TEMP"), QStringLiteral("SCRATCH")}));
     EXPECT_EQ(
         one(*sys, QStringLiteral("select contents from dba_tablespaces where tablespace_name = 'SCRATCH'")),
         QStringLiteral("TEMPORARY"));
@@ -543,6 +543,116 @@ TEST_F(Storage, TheStorageViewsAnswerAndFollowTheFiles) {
             << view;
     execute(*sys, QStringLiteral("DROP TABLESPACE VIEWED INCLUDING CONTENTS AND DATAFILES"));
     execute(*sys, QStringLiteral("DROP TABLESPACE SCRATCH INCLUDING CONTENTS AND DATAFILES"));
+}
+
+// A file-spec without a name: the instance names the file after itself and the tablespace, never taking a
+// file that is there already, and keeps it as any other data file.
+TEST_F(Storage, AFileWithoutANameIsNamedByTheInstanceAndKeptAsAnyOther) {
+    const QString prefix =
+        QFileInfo(zu::db::embedded::instanceFile(TestInstance::folder(), db->name())).completeBaseName() +
+        u'_';
+    QFile stray(dataFile(prefix + QStringLiteral("IN_WAY_1.dbf")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("keep me");
+    stray.close();
+    const struct {
+        QString sql;
+        QString file; // the name the instance gives, after its own
+        const char* view;
+    } cases[] = {
+        {QStringLiteral("CREATE TABLESPACE NAMELESS DATAFILE SIZE 1M"), QStringLiteral("NAMELESS_1.dbf"),
+         "dba_data_files"},
+        {QStringLiteral("ALTER TABLESPACE NAMELESS ADD DATAFILE SIZE 64K AUTOEXTEND ON"),
+         QStringLiteral("NAMELESS_2.dbf"), "dba_data_files"},
+        {QStringLiteral(
+             "CREATE TEMPORARY TABLESPACE NAMELESS_T TEMPFILE SIZE 1M AUTOEXTEND ON NEXT 1M MAXSIZE "
+             "UNLIMITED"),
+         QStringLiteral("NAMELESS_T_1.dbf"), "dba_temp_files"},
+        {QStringLiteral("CREATE TABLESPACE IN_WAY DATAFILE SIZE 1M"), QStringLiteral("IN_WAY_2.dbf"),
+         "dba_data_files"},
+        {QStringLiteral("CREATE TABLESPACE \"a/../b\" DATAFILE SIZE 1M"), QStringLiteral("a____b_1.dbf"),
+         "dba_data_files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        execute(*sys, c.sql);
+        const QString file = dataFile(prefix + c.file);
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ReadOther | QFileDevice::WriteOther),
+                  0);
+        EXPECT_EQ(one(*sys, QStringLiteral("select count(*) from %1 where file_name = '%2'")
+                                .arg(QLatin1String(c.view), QDir::toNativeSeparators(file))),
+                  QStringLiteral("1"));
+    }
+    execute(*sys, QStringLiteral("create table zula.nameless_t (id number) tablespace nameless"));
+    execute(*sys, QStringLiteral("insert into zula.nameless_t values (1)"));
+    sys->Commit();
+    ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stray.readAll(), QByteArray("keep me"));
+    stray.close();
+    stray.remove();
+    for (const char* ts : {"NAMELESS", "NAMELESS_T", "IN_WAY", "\"a/../b\""})
+        execute(*sys,
+                QStringLiteral("DROP TABLESPACE %1 INCLUDING CONTENTS AND DATAFILES").arg(QLatin1String(ts)));
+    for (const auto& c : cases)
+        EXPECT_FALSE(QFileInfo::exists(dataFile(prefix + c.file))) << c.file.toStdString();
+}
+
+// Every instance made from resources/ has the application's tablespaces, each in files of its own, even when
+// the instances share a folder; a user placed in them works there.
+TEST_F(Storage, EveryInstanceFromResourcesHasTheApplicationsTablespacesInFilesOfItsOwn) {
+    TestInstance other(TestInstance::standardScripts());
+    auto otherSys = other.logOn(QStringLiteral("SYS"));
+    const QString folder = QDir::toNativeSeparators(QDir(TestInstance::folder()).absolutePath());
+    const struct {
+        TOracleSession* session;
+        QString name;
+    } instances[] = {{sys.get(), db->name()}, {otherSys.get(), other.name()}};
+    for (const auto& i : instances) {
+        SCOPED_TRACE(i.name.toStdString());
+        const QString stem =
+            QFileInfo(zu::db::embedded::instanceFile(TestInstance::folder(), i.name)).completeBaseName();
+        EXPECT_EQ(
+            one(*i.session, QStringLiteral("select file_name from dba_data_files where tablespace_name = "
+                                           "'ZULA_PR'")),
+            QDir::toNativeSeparators(dataFile(stem + QStringLiteral("_ZULA_PR_1.dbf"))));
+        EXPECT_EQ(
+            one(*i.session, QStringLiteral("select file_name from dba_temp_files where tablespace_name = "
+                                           "'ZULA_TEMP'")),
+            QDir::toNativeSeparators(dataFile(stem + QStringLiteral("_ZULA_TEMP_1.dbf"))));
+        EXPECT_EQ(one(*i.session,
+                      QStringLiteral("select value from v$parameter where name = 'db_create_file_dest'")),
+                  folder);
+    }
+    // The statement the administration windows make for a new user.
+    auto zula = other.logOn();
+    execute(*zula,
+            QStringLiteral("CREATE USER NOVI IDENTIFIED BY geslo DEFAULT TABLESPACE ZULA_PR  TEMPORARY "
+                           "TABLESPACE ZULA_TEMP "));
+    execute(*zula, QStringLiteral("GRANT CONNECT, ZDR TO NOVI"));
+    execute(*otherSys, QStringLiteral("ALTER USER NOVI QUOTA UNLIMITED ON ZULA_PR"));
+    {
+        auto novi = other.logOn(QStringLiteral("NOVI"), QStringLiteral("geslo"));
+        execute(*novi, QStringLiteral("create table placed (id number)"));
+        execute(*novi, QStringLiteral("insert into placed values (1)"));
+        novi->Commit();
+    }
+    EXPECT_EQ(
+        queryRows(*otherSys, QStringLiteral("select s.tablespace_name, f.file_name from dba_segments s, "
+                                            "dba_data_files f where s.owner = 'NOVI' and s.segment_name "
+                                            "= 'PLACED' and f.tablespace_name = s.tablespace_name")),
+        QStringList{QStringLiteral("ZULA_PR|") +
+                    one(*otherSys, QStringLiteral("select file_name from dba_data_files where "
+                                                  "tablespace_name = 'ZULA_PR'"))});
+    // Dropped with its files, the other instance's tablespace takes nothing of this one's.
+    const QString otherFile = dataFile(
+        QFileInfo(zu::db::embedded::instanceFile(TestInstance::folder(), other.name())).completeBaseName() +
+        QStringLiteral("_ZULA_PR_1.dbf"));
+    execute(*otherSys, QStringLiteral("DROP TABLESPACE ZULA_PR INCLUDING CONTENTS AND DATAFILES"));
+    EXPECT_FALSE(QFileInfo::exists(otherFile));
+    execute(*sys, QStringLiteral("create table zula.still_here (id number) tablespace zula_pr"));
+    execute(*sys, QStringLiteral("drop table zula.still_here"));
 }
 
 } // namespace

@@ -62,6 +62,11 @@ TestInstance::~TestInstance() {
     }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
+    // The data files the instance named after itself (those of resources/zula.sql's tablespaces).
+    const QFileInfo instance(file);
+    for (const QFileInfo& f : instance.absoluteDir().entryInfoList(
+             {instance.completeBaseName() + QStringLiteral("_*.dbf*")}, QDir::Files))
+        QFile::remove(f.absoluteFilePath());
 }
 
 std::unique_ptr<db::TOracleSession> TestInstance::logOn(const QString& user, const QString& password) const {

@@ -293,7 +293,7 @@ struct TruncateStmt {
 
 // Tablespaces and their data files.
 struct FileSpec {
-    QString name; // as written
+    QString name; // as written; empty: the instance names the file
     qint64 size = -1;
     bool reuse = false;
     std::optional<bool> autoextend;

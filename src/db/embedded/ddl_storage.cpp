@@ -99,9 +99,29 @@ void Ddl::storage(const StorageStmt& s) {
         f.bind(1, path);
         return f.step() ? f.int64(0) : 0;
     };
+    // A file the instance names: NAME_TABLESPACE_n.dbf beside the instance's file and spelled as it is,
+    // never a file that is on the disk or in the dictionary. Instances that share a folder thus never meet.
+    auto freeName = [&] {
+        QString stem = ts;
+        for (QChar& c : stem)
+            if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                  c == u'_' || c == u'$' || c == u'#'))
+                c = u'_'; // a quoted name's other characters have no place in a file name
+        const QString prefix = QFileInfo(instancePath).completeBaseName() + u'_' + stem + u'_';
+        for (int n = 1;; ++n) {
+            const QString path =
+                folder.absoluteFilePath(prefix + QString::number(n) + QStringLiteral(".dbf"));
+            bool taken = listedFile(path) != 0;
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                const QFileInfo beside(path + QLatin1String(suffix));
+                taken = taken || beside.exists() || beside.isSymLink();
+            }
+            if (!taken) return path;
+        }
+    };
     // Makes one data file on the disk and lists it under the tablespace.
     auto addFile = [&](const FileSpec& spec) {
-        const QString path = fullPath(spec.name);
+        QString path = spec.name.isEmpty() ? freeName() : fullPath(spec.name);
         const QFileInfo info(path);
         if (listedFile(path) || info.canonicalFilePath() == QFileInfo(instancePath).canonicalFilePath())
             raiseOra(ora::fileInDatabase, path);
@@ -129,11 +149,17 @@ void Ddl::storage(const StorageStmt& s) {
                      QStringLiteral("ORA-17610: file '%1' does not exist and no size specified").arg(path));
         size = (size + pageSize - 1) / pageSize * pageSize;
         if (size < 8 * pageSize) raiseOra(ora::fileTooSmall);
-        {
+        for (;;) {
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                raiseOra(ora::createFileFailed, path, reasonCreate(file.errorString()));
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                break;
+            // Another program took the chosen name first: the next free one.
+            if (spec.name.isEmpty() && QFileInfo(path).exists()) {
+                path = freeName();
+                continue;
+            }
+            raiseOra(ora::createFileFailed, path, reasonCreate(file.errorString()));
         }
         files.made(path);
         // The file takes its whole size at once, as Oracle's does, in the instance's block size.

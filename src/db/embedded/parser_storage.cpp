@@ -30,16 +30,18 @@ qint64 Parser::byteSize() {
     return v;
 }
 
-// file-spec ::= 'file' [SIZE n] [REUSE] [AUTOEXTEND {OFF | ON [NEXT n] [MAXSIZE {n | UNLIMITED}]}]
+// file-spec ::= ['file'] [SIZE n] [REUSE] [AUTOEXTEND {OFF | ON [NEXT n] [MAXSIZE {n | UNLIMITED}]}]
+// Without a name (it then begins with SIZE) the instance names the file.
 FileSpec Parser::fileSpec() {
     FileSpec f;
     if (peek().type != Tok::String) {
         if (atEnd()) raiseOra(ora::unexpectedEnd);
-        raiseOra(ora::missingKeyword);
+        if (!isKw(u"SIZE")) raiseOra(ora::missingKeyword);
+    } else {
+        f.name = next().text;
+        if (f.name.trimmed().isEmpty())
+            raiseOra(ora::createFileFailed, f.name, QStringLiteral("empty file name"));
     }
-    f.name = next().text;
-    if (f.name.trimmed().isEmpty())
-        raiseOra(ora::createFileFailed, f.name, QStringLiteral("empty file name"));
     for (;;) {
         if (acceptKw(u"SIZE")) {
             f.size = byteSize();

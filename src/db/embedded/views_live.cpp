@@ -184,6 +184,8 @@ void parameterRows(const LiveState& state, LiveRows& out) {
         {"sessions", 3, slotCount, "user and system sessions"},
         {"user_dump_dest", 2, userDumpDest(state.session), "User process dump directory"},
         {"background_dump_dest", 2, backgroundDumpDest(state.session), "Detached process dump directory"},
+        // Where the data files the instance names go: its own folder.
+        {"db_create_file_dest", 2, backgroundDumpDest(state.session), "default database location"},
         {"undo_management", 2, QStringLiteral("MANUAL"), "instance runs in SMU mode if MANUAL"},
     };
     // The stored settings, with what the instance measures in place of a stored value.

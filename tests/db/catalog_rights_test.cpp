@@ -5,22 +5,13 @@
 using namespace zu::db;
 using zu::test::errorOf;
 using zu::test::execute;
+using zu::test::failure;
 using zu::test::queryRows;
 using zu::test::TestInstance;
 
 namespace {
 
 const QString kMissing = QStringLiteral("ORA-00942: table or view does not exist");
-
-// The error a statement of any kind fails with; empty when it runs.
-QString failure(TOracleSession& s, const QString& sql) {
-    try {
-        execute(s, sql);
-    } catch (const EOracleError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 class CatalogRights : public ::testing::Test {
 protected:

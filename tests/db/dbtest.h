@@ -52,6 +52,16 @@ inline void execute(db::TOracleSession& s, const QString& sql) {
     q.Execute();
 }
 
+// The error a statement of any kind (DDL, DML, a block) fails with; empty when it runs.
+inline QString failure(db::TOracleSession& s, const QString& sql) {
+    try {
+        execute(s, sql);
+    } catch (const db::EOracleError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 // The ORA code and text a statement fails with; empty when it does not fail.
 inline QString errorOf(db::TOracleSession& s, const QString& sql) {
     try {

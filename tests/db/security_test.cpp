@@ -5,20 +5,11 @@
 using namespace zu::db;
 using zu::test::errorOf;
 using zu::test::execute;
+using zu::test::failure;
 using zu::test::queryRows;
 using zu::test::TestInstance;
 
 namespace {
-
-// The error a statement of any kind fails with; empty when it runs.
-QString failure(TOracleSession& s, const QString& sql) {
-    try {
-        execute(s, sql);
-    } catch (const EOracleError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 QString logOnFailure(const TestInstance& db, const QString& user, const QString& password = {}) {
     try {

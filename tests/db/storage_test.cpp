@@ -12,19 +12,11 @@
 using namespace zu::db;
 using zu::test::errorOf;
 using zu::test::execute;
+using zu::test::failure;
 using zu::test::queryRows;
 using zu::test::TestInstance;
 
 namespace {
-
-QString failure(TOracleSession& s, const QString& sql) {
-    try {
-        execute(s, sql);
-    } catch (const EOracleError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 QString one(TOracleSession& s, const QString& sql) {
     const QStringList rows = queryRows(s, sql);

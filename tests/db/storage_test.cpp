@@ -537,7 +537,7 @@ TEST_F(Storage, TheStorageViewsAnswerAndFollowTheFiles) {
     execute(*sys, QStringLiteral("DROP TABLESPACE SCRATCH INCLUDING CONTENTS AND DATAFILES"));
 }
 
-// A file-spec without a name: the instance names the file after itself and the tablespace, never taking a
+// A file-clause without a name: the instance names the file after itself and the tablespace, never taking a
 // file that is there already, and keeps it as any other data file.
 TEST_F(Storage, AFileWithoutANameIsNamedByTheInstanceAndKeptAsAnyOther) {
     const QString prefix =

@@ -179,10 +179,11 @@ TEST(KestorLogOn, ANetServiceNameOfTnsnamesThroughTheOracleClient) {
     QTemporaryDir admin;
     QFile tns(admin.filePath(QStringLiteral("tnsnames.ora")));
     ASSERT_TRUE(tns.open(QIODevice::WriteOnly));
-    tns.write(QStringLiteral("PRODUKCIJA = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db)(PORT = 1521))\n"
-                             "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n")
-                  .arg(db.name())
-                  .toUtf8());
+    tns.write(
+        QStringLiteral("PRODUKCIJA = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db)(PORT = 1521))\n"
+                       "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n")
+            .arg(db.name())
+            .toUtf8());
     tns.close();
     const QByteArray oldAdmin = qgetenv("TNS_ADMIN");
     qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
@@ -198,7 +199,8 @@ TEST(KestorLogOn, ANetServiceNameOfTnsnamesThroughTheOracleClient) {
     EXPECT_TRUE(kestorLogOn.logOn(entry("sys", "test", QStringLiteral("PRODUKCIJA"), true)));
     EXPECT_EQ(kestor.osOracle.UserName(), QStringLiteral("SYS"));
     EXPECT_FALSE(kestorLogOn.logOn(entry("navaden", "geslo", QStringLiteral("PRODUKCIJA"))));
-    EXPECT_EQ(dialogs->texts(), QStringList{"NEDOVOLJEN DOSTOP\n\nUporabnik navaden nima pravice za dostop."});
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{"NEDOVOLJEN DOSTOP\n\nUporabnik navaden nima pravice za dostop."});
 
     PalvinOpener palvin;
     TLogOn palvinLogOn(palvin);
@@ -206,11 +208,13 @@ TEST(KestorLogOn, ANetServiceNameOfTnsnamesThroughTheOracleClient) {
     EXPECT_TRUE(palvin.p_dezShrani) << "the bookkeeping table read through the client";
 
     QTemporaryDir empty;
-    zu::IniFile(settings.path()).writeString(QStringLiteral("ORACLE"), QStringLiteral("CLIENT"), empty.path());
+    zu::IniFile(settings.path())
+        .writeString(QStringLiteral("ORACLE"), QStringLiteral("CLIENT"), empty.path());
     ScopedDialogs noClient;
     EXPECT_FALSE(kestorLogOn.logOn(entry("adminko", "geslo", QStringLiteral("PRODUKCIJA"))));
     ASSERT_EQ(noClient->texts().size(), 1);
-    EXPECT_TRUE(noClient->texts()[0].startsWith(QStringLiteral("NEDOVOLJEN DOSTOP\n\nOracle client not found: ")))
+    EXPECT_TRUE(
+        noClient->texts()[0].startsWith(QStringLiteral("NEDOVOLJEN DOSTOP\n\nOracle client not found: ")))
         << noClient->texts()[0].toStdString();
     qputenv("TNS_ADMIN", oldAdmin);
 }

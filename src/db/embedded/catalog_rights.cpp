@@ -111,8 +111,8 @@ bool Catalog::visible(const QString& user, const ObjectInfo& o) const {
         return table && visible(user, *table);
     }
     if (o.type == u"PACKAGE BODY") {
-        const ObjectInfo* spec = object(o.owner, o.name, QStringLiteral("PACKAGE"));
-        return spec && visible(user, *spec);
+        const ObjectInfo* package = object(o.owner, o.name, QStringLiteral("PACKAGE"));
+        return package && visible(user, *package);
     }
     if (o.type == u"SYNONYM") {
         const ObjectInfo* target = resolveSynonym(&o);

@@ -120,8 +120,8 @@ void Ddl::storage(const StorageStmt& s) {
         }
     };
     // Makes one data file on the disk and lists it under the tablespace.
-    auto addFile = [&](const FileSpec& spec) {
-        QString path = spec.name.isEmpty() ? freeName() : fullPath(spec.name);
+    auto addFile = [&](const FileSpec& given) {
+        QString path = given.name.isEmpty() ? freeName() : fullPath(given.name);
         const QFileInfo info(path);
         if (listedFile(path) || info.canonicalFilePath() == QFileInfo(instancePath).canonicalFilePath())
             raiseOra(ora::fileInDatabase, path);
@@ -131,9 +131,9 @@ void Ddl::storage(const StorageStmt& s) {
         Stmt count(m_db, "SELECT count(*) FROM zdb_data_files");
         count.step();
         if (count.int64(0) + 1 > DataFiles::attachLimit(m_db)) raiseOra(ora::tooManyDataFiles);
-        qint64 size = spec.size;
+        qint64 size = given.size;
         if (info.exists()) {
-            if (!spec.reuse)
+            if (!given.reuse)
                 raiseOra(ora::createFileFailed, path,
                          QStringLiteral("ORA-27038: created file already exists"));
             // REUSE takes back a data file (one dropped with its tablespace), never any other file.
@@ -155,7 +155,7 @@ void Ddl::storage(const StorageStmt& s) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 break;
             // Another program took the chosen name first: the next free one.
-            if (spec.name.isEmpty() && QFileInfo(path).exists()) {
+            if (given.name.isEmpty() && QFileInfo(path).exists()) {
                 path = freeName();
                 continue;
             }
@@ -180,15 +180,15 @@ void Ddl::storage(const StorageStmt& s) {
         }
         sqlite3_close(raw);
         if (!error.isEmpty()) raiseOra(ora::createFileFailed, path, reasonCreate(error));
-        const bool autoextend = spec.autoextend.value_or(false);
+        const bool autoextend = given.autoextend.value_or(false);
         Stmt next(m_db, "SELECT max(coalesce(max(file_id), 1), 1) + 1 FROM zdb_data_files");
         next.step();
         Stmt i(m_db, "INSERT INTO zdb_data_files(file_id, file_name, tablespace_name, bytes, autoextensible, "
                      "increment_bytes, max_bytes, kind, created) VALUES (?,?,?,?,?,?,?,?,?)");
         i.bind(1, next.int64(0)).bind(2, path).bind(3, ts).bind(4, size);
         i.bind(5, autoextend ? QStringLiteral("YES") : QStringLiteral("NO"));
-        i.bind(6, autoextend ? (spec.next > 0 ? spec.next : pageSize) : 0);
-        i.bind(7, autoextend && spec.maxSize >= 0 ? std::max(spec.maxSize, size) : 0);
+        i.bind(6, autoextend ? (given.next > 0 ? given.next : pageSize) : 0);
+        i.bind(7, autoextend && given.maxSize >= 0 ? std::max(given.maxSize, size) : 0);
         i.bind(8, s.tempfile ? QStringLiteral("TEMPFILE") : QStringLiteral("DATAFILE")).bind(9, m_now);
         i.exec();
     };
@@ -287,15 +287,15 @@ void Ddl::storage(const StorageStmt& s) {
     }
     case K::AlterDatafile: {
         requirePrivilege("ALTER DATABASE");
-        const FileSpec& spec = s.files.front();
-        const QString path = fullPath(spec.name);
+        const FileSpec& given = s.files.front();
+        const QString path = fullPath(given.name);
         const bool own = QFileInfo(path).canonicalFilePath() == QFileInfo(instancePath).canonicalFilePath();
         const qint64 id = own ? 1 : listedFile(path);
-        if (!id) raiseOra(ora::noSuchDataFile, spec.name);
+        if (!id) raiseOra(ora::noSuchDataFile, given.name);
         if (own) {
             // The instance's file grows by itself and cannot go off line; a size below its content fails.
             if (s.status == u"OFFLINE") raiseOra(ora::systemCannotGoOffline);
-            if (s.resize && spec.size < QFileInfo(instancePath).size()) raiseOra(ora::usedBeyondResize);
+            if (s.resize && given.size < QFileInfo(instancePath).size()) raiseOra(ora::usedBeyondResize);
             return;
         }
         const QString schema = fileSchema(static_cast<int>(id));
@@ -308,23 +308,23 @@ void Ddl::storage(const StorageStmt& s) {
             } catch (const zu::Error&) {
                 // not attached here (missing): only the dictionary changes
             }
-            const qint64 size = (spec.size + pageSize - 1) / pageSize * pageSize;
+            const qint64 size = (given.size + pageSize - 1) / pageSize * pageSize;
             if (size < used) raiseOra(ora::usedBeyondResize);
             if (size < 8 * pageSize) raiseOra(ora::fileTooSmall);
             Stmt u(m_db, "UPDATE zdb_data_files SET bytes = ?, max_bytes = CASE WHEN max_bytes > 0 AND "
                          "max_bytes < ? THEN ? ELSE max_bytes END WHERE file_id = ?");
             u.bind(1, size).bind(2, size).bind(3, size).bind(4, id).exec();
         }
-        if (spec.autoextend) {
+        if (given.autoextend) {
             Stmt cur(m_db, "SELECT bytes FROM zdb_data_files WHERE file_id = ?");
             cur.bind(1, id);
             cur.step();
             const qint64 bytes = cur.int64(0);
             Stmt u(m_db, "UPDATE zdb_data_files SET autoextensible = ?, increment_bytes = ?, max_bytes = ? "
                          "WHERE file_id = ?");
-            u.bind(1, *spec.autoextend ? QStringLiteral("YES") : QStringLiteral("NO"));
-            u.bind(2, *spec.autoextend ? (spec.next > 0 ? spec.next : pageSize) : 0);
-            u.bind(3, *spec.autoextend && spec.maxSize >= 0 ? std::max(spec.maxSize, bytes) : 0);
+            u.bind(1, *given.autoextend ? QStringLiteral("YES") : QStringLiteral("NO"));
+            u.bind(2, *given.autoextend ? (given.next > 0 ? given.next : pageSize) : 0);
+            u.bind(3, *given.autoextend && given.maxSize >= 0 ? std::max(given.maxSize, bytes) : 0);
             u.bind(4, id).exec();
         }
         if (!s.status.isEmpty()) {

@@ -30,7 +30,7 @@ qint64 Parser::byteSize() {
     return v;
 }
 
-// file-spec ::= ['file'] [SIZE n] [REUSE] [AUTOEXTEND {OFF | ON [NEXT n] [MAXSIZE {n | UNLIMITED}]}]
+// file-clause ::= ['file'] [SIZE n] [REUSE] [AUTOEXTEND {OFF | ON [NEXT n] [MAXSIZE {n | UNLIMITED}]}]
 // Without a name (it then begins with SIZE) the instance names the file.
 FileSpec Parser::fileSpec() {
     FileSpec f;
@@ -98,7 +98,7 @@ StorageStmt::Storage Parser::storageClause() {
     return st;
 }
 
-// create-tablespace ::= CREATE [TEMPORARY] TABLESPACE name {DATAFILE | TEMPFILE} file-spec, ...
+// create-tablespace ::= CREATE [TEMPORARY] TABLESPACE name {DATAFILE | TEMPFILE} file-clause, ...
 //     [DEFAULT STORAGE storage] [MINIMUM EXTENT n] [LOGGING | NOLOGGING] [ONLINE | OFFLINE]
 //     [PERMANENT | TEMPORARY] [EXTENT MANAGEMENT {DICTIONARY | LOCAL ...}]
 Statement Parser::createTablespace(bool temporary) {
@@ -151,7 +151,7 @@ Statement Parser::createTablespace(bool temporary) {
 
 // alter-tablespace ::= ALTER TABLESPACE name {[DEFAULT STORAGE storage] [PERMANENT | TEMPORARY]
 //     | ONLINE | OFFLINE [NORMAL | TEMPORARY | IMMEDIATE] | READ {ONLY | WRITE}
-//     | ADD {DATAFILE | TEMPFILE} file-spec, ... | COALESCE}
+//     | ADD {DATAFILE | TEMPFILE} file-clause, ... | COALESCE}
 Statement Parser::alterTablespace() {
     StorageStmt s;
     s.k = StorageStmt::K::AlterTablespace;

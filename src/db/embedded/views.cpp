@@ -23,10 +23,9 @@ struct Registry {
 const Registry& registry() {
     static const Registry r = [] {
         Registry out;
-        for (std::vector<SystemView> part : {dictionaryViews(), liveViews(), catalogViews(), lockViews(),
-                                             sqlAreaViews(), jobViews(), securityViews(), storageViews(),
-                                             adminViews(),
-                                             privilegeViews()})
+        for (std::vector<SystemView> part :
+             {dictionaryViews(), liveViews(), catalogViews(), lockViews(), sqlAreaViews(), jobViews(),
+              securityViews(), storageViews(), adminViews(), privilegeViews()})
             for (SystemView& v : part)
                 out.all.push_back(std::move(v));
         for (const SystemView& v : out.all) {

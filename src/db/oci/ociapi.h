@@ -198,15 +198,38 @@ using OCILobTrim2_t = sword(ZU_OCI_CALL*)(OCISvcCtx* svchp, OCIError* errhp, OCI
 }
 
 // The resolved entry points; the list is what the client must export.
-#define ZU_OCI_ENTRY_POINTS(X)                                                                               \
-    X(OCIEnvNlsCreate)                                                                                       \
-    X(OCIHandleAlloc)                                                                                        \
-    X(OCIHandleFree)                                                                                         \
-    X(OCIDescriptorAlloc) X(OCIDescriptorFree) X(OCIAttrGet) X(OCIAttrSet) X(OCIErrorGet) X(OCIServerAttach) \
-        X(OCIServerDetach) X(OCISessionBegin) X(OCISessionEnd) X(OCIStmtPrepare2) X(OCIStmtRelease)          \
-            X(OCIStmtExecute) X(OCIStmtFetch2) X(OCIBindByName) X(OCIDefineByPos) X(OCIDefineDynamic)        \
-                X(OCIParamGet) X(OCITransCommit) X(OCITransRollback) X(OCIBreak) X(OCIReset) X(OCIPing)      \
-                    X(OCILobGetLength2) X(OCILobRead2) X(OCILobWrite2) X(OCILobTrim2)
+// clang-format off
+#define ZU_OCI_ENTRY_POINTS(X) \
+    X(OCIEnvNlsCreate) \
+    X(OCIHandleAlloc) \
+    X(OCIHandleFree) \
+    X(OCIDescriptorAlloc) \
+    X(OCIDescriptorFree) \
+    X(OCIAttrGet) \
+    X(OCIAttrSet) \
+    X(OCIErrorGet) \
+    X(OCIServerAttach) \
+    X(OCIServerDetach) \
+    X(OCISessionBegin) \
+    X(OCISessionEnd) \
+    X(OCIStmtPrepare2) \
+    X(OCIStmtRelease) \
+    X(OCIStmtExecute) \
+    X(OCIStmtFetch2) \
+    X(OCIBindByName) \
+    X(OCIDefineByPos) \
+    X(OCIDefineDynamic) \
+    X(OCIParamGet) \
+    X(OCITransCommit) \
+    X(OCITransRollback) \
+    X(OCIBreak) \
+    X(OCIReset) \
+    X(OCIPing) \
+    X(OCILobGetLength2) \
+    X(OCILobRead2) \
+    X(OCILobWrite2) \
+    X(OCILobTrim2)
+// clang-format on
 
 struct EntryPoints {
 #define ZU_OCI_FIELD(name) name##_t name = nullptr;

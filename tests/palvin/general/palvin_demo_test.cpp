@@ -143,17 +143,19 @@ TEST(PalvinGeneral, TheDemoRunsThroughTheOracleClientDriver) {
     const TestInstance target(demoScripts("resources/demo/target.sql"), QStringLiteral("demo"));
     QFile tns(admin.filePath(QStringLiteral("tnsnames.ora")));
     ASSERT_TRUE(tns.open(QIODevice::WriteOnly));
-    tns.write(QStringLiteral("SOURCE_SRV = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
-                             "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n"
-                             "TARGET_SRV = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = %2)))\n")
+    tns.write(QStringLiteral(
+                  "SOURCE_SRV = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                  "  (CONNECT_DATA = (SERVICE_NAME = %1)))\n"
+                  "TARGET_SRV = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = %2)))\n")
                   .arg(source.name(), target.name())
                   .toUtf8());
     tns.close();
     const QByteArray oldAdmin = qgetenv("TNS_ADMIN");
     qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
-    const Finished run = runPalvin({QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")),
-                                    QStringLiteral("SOURCE_SRV"), QStringLiteral("TARGET_SRV"), QStringLiteral("ALL"),
-                                    dir.path() + u'/'});
+    const Finished run =
+        runPalvin({QStringLiteral("@") + sourcePath(QStringLiteral("resources/demo/demo.txt")),
+                   QStringLiteral("SOURCE_SRV"), QStringLiteral("TARGET_SRV"), QStringLiteral("ALL"),
+                   dir.path() + u'/'});
     qputenv("TNS_ADMIN", oldAdmin);
     ASSERT_TRUE(run.ended) << "palvin did not end by itself";
     EXPECT_FALSE(run.crashed);
